@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+// A byte image of fixed maximum size, preset to a fill byte, with a current size counted
+// from address 0. Every firmware and EEPROM image of vantrel is one.
+class HexImage {
+public:
+    static constexpr unsigned MAX_BYTES_PER_LINE = 16;
+    enum RecordType : uint8_t { RecordType_Data = 0, RecordType_EOF = 1 };
+
+    HexImage(uint32_t max_size, uint8_t fill);
+    HexImage(const HexImage&) = delete;
+    HexImage& operator=(const HexImage&) = delete;
+
+    uint32_t getSize() const { return loaded_image_size; }
+    void setSize(uint32_t size);
+    uint8_t& operator[](uint32_t index);
+    uint8_t* toArray() { return image.get(); }
+    const uint8_t* toArray() const { return image.get(); }
+    int32_t compare(const HexImage& other) const;
+    void print() const;
+
+    void loadHexFile(const char* filename);
+    void saveHexFile(const char* filename) const;
+    void saveAsCSourceFile(const char* filename) const;
+
+private:
+    uint32_t loaded_image_size = 0;
+    const uint32_t max_image_size;
+    std::unique_ptr<uint8_t[]> image;
+};

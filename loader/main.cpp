@@ -1,0 +1,6 @@
+#include "command_line.h"
+#include "procedures.h"
+
+int main(int argc, char** argv) {
+    return runCommandLine(argc, argv, {readEeprom, writeEeprom, verifyEeprom});
+}
