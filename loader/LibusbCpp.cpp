@@ -1,0 +1,121 @@
+#include "LibusbCpp.h"
+
+#include <exception>
+
+#include "MyException.h"
+
+Libusb::Libusb() {
+    const int rc = libusb_init(&context);
+    if (rc != 0) {
+        throw MyException("libusb_init() Failed, rc=%d, %s\n", rc, libusb_error_name(rc));
+    }
+}
+
+Libusb::~Libusb() {
+    try {
+        releaseUsbDevices();
+        libusb_exit(context);
+    } catch (const std::exception&) {
+        // A destructor must not throw; nothing useful can be done about a failed tear-down.
+    }
+}
+
+void Libusb::releaseUsbDevices() {
+    for (const LibUsbDevice& entry : bdmDevices) {
+        libusb_unref_device(entry.device);
+    }
+    bdmDevices.clear();
+}
+
+void Libusb::findUsbDevices(const UsbId* usbIds) {
+    releaseUsbDevices();
+
+    libusb_device** list = nullptr;
+    const ssize_t cnt = libusb_get_device_list(context, &list);
+    if (cnt < 0) {
+        throw MyException("libusb_get_device_list() failed! \n");
+    }
+    for (ssize_t deviceIndex = 0; deviceIndex < cnt; deviceIndex++) {
+        libusb_device* currentDevice = list[deviceIndex];
+        libusb_device_descriptor deviceDescriptor{};
+        const int rc = libusb_get_device_descriptor(currentDevice, &deviceDescriptor);
+        if (rc != 0) {
+            continue;  // an unreadable device cannot be one of ours
+        }
+        for (const UsbId* row = usbIds; row->vid != 0; row++) {
+            if (row->vid == deviceDescriptor.idVendor && row->pid == deviceDescriptor.idProduct) {
+                bdmDevices.emplace_back(currentDevice, row->pid, row->vid, row->description);
+                libusb_ref_device(currentDevice);
+                break;
+            }
+        }
+    }
+    // The list's own references go; the devices found live on through the ones taken above.
+    libusb_free_device_list(list, 1);
+}
+
+Libusb::Device Libusb::openDevice(const UsbId* usbIds) {
+    findUsbDevices(usbIds);
+    if (bdmDevices.empty()) {
+        throw MyException("No devices found");
+    }
+    if (bdmDevices.size() > 1) {
+        throw MyException("Too many devices found");
+    }
+    Device device = std::make_shared<Device_Internal>(bdmDevices.front());
+    // The open handle keeps its device alive by itself.
+    releaseUsbDevices();
+    return device;
+}
+
+Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
+    : vid(device.vid), pid(device.pid), description(device.description) {
+    int rc = libusb_open(device.device, &libusbDeviceHandle);
+    if (rc != 0) {
+        throw MyException("libusb_open() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+    }
+
+    int configuration = 0;
+    rc = libusb_get_configuration(libusbDeviceHandle, &configuration);
+    if (rc != 0) {
+        libusb_close(libusbDeviceHandle);
+        throw MyException("libusb_get_configuration() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+    }
+    if (configuration != 1) {
+        rc = libusb_set_configuration(libusbDeviceHandle, 1);
+        if (rc != 0) {
+            libusb_close(libusbDeviceHandle);
+            throw MyException("libusb_set_configuration(1) failed, rc = (%d):%s\n", rc,
+                              libusb_error_name(rc));
+        }
+    }
+
+    // A kernel driver bound to the board (Linux's usbtest binds the Cypress ids) would make the
+    // claim fail with BUSY. Platforms without detach support answer NOT_SUPPORTED, which is fine.
+    libusb_set_auto_detach_kernel_driver(libusbDeviceHandle, 1);
+    rc = libusb_claim_interface(libusbDeviceHandle, 0);
+    if (rc != 0) {
+        libusb_close(libusbDeviceHandle);
+        throw MyException("libusb_claim_interface(0) failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+    }
+}
+
+Libusb::Device_Internal::~Device_Internal() {
+    libusb_close(libusbDeviceHandle);
+    libusbDeviceHandle = nullptr;
+}
+
+void Libusb::Device_Internal::controlTransfer(uint8_t request_type, uint8_t bRequest, uint16_t wValue,
+                                              uint16_t wIndex, uint8_t* data, uint16_t wLength) {
+    if (libusbDeviceHandle == nullptr) {
+        throw MyException("No device open!!");
+    }
+    const int rc = libusb_control_transfer(libusbDeviceHandle, request_type, bRequest, wValue, wIndex, data,
+                                           wLength, timeoutValue);
+    if (rc < 0) {
+        throw MyException("libusb_control_transfer() failed, send failed (USB error = %d)\n", rc);
+    }
+    if (rc != wLength) {
+        throw MyException("libusb_control_transfer() failed, only %d bytes transferred)\n", rc);
+    }
+}

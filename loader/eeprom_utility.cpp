@@ -1,0 +1,34 @@
+#include "eeprom_utility.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "HexImage.h"
+#include "MyException.h"
+#include "fx2_constants.h"
+#include "target_ram.h"
+
+void downloadEepromUtility(Libusb::Device device) {
+    HexImage firmware_image(MAX_RAM_IMAGE_SIZE, 0xFF);
+    firmware_image.loadHexFile("Vend_Ax.hex");
+    firmware_image.saveAsCSourceFile("Vend_Ax.cpp");
+
+    resetProcessor(device);
+    downloadFirmwareToTargetRam(device, firmware_image);
+
+    HexImage firmware_image_readback(firmware_image.getSize(), 0xFF);
+    firmware_image_readback.setSize(firmware_image.getSize());
+    uploadFirmwareFromTargetRam(device, firmware_image_readback);
+
+    if (firmware_image.compare(firmware_image_readback) != 0) {
+        // The CPU stays in reset: starting a corrupted image could do anything to the board.
+        std::printf("Firmware verify failed\n");
+        throw MyException("Firmware verify failed");
+    }
+    std::printf("Firmware download OK\n");
+
+    releaseProcessorReset(device);
+    // The firmware needs a moment to set itself up before it serves the EEPROM requests.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}

@@ -1,0 +1,123 @@
+#include "procedures.h"
+
+#include <cstdio>
+
+#include "HexImage.h"
+#include "LibusbCpp.h"
+#include "MyException.h"
+#include "eeprom_transfer.h"
+#include "eeprom_utility.h"
+#include "usb_ids.h"
+
+// Locals are declared libusb first, handle second: on every way out the board is closed
+// before the libusb context that opened it ends.
+
+namespace {
+
+const char* const old_save_filename = "saved_eeprom_image.hex";
+const char* const failed_read_message = "Failed EEPROM read. Wrong image size type?";
+
+// Firmware that does not serve the request for this address width answers with 0xCD bytes.
+bool isFailedRead(HexImage& eeprom_image) {
+    return eeprom_image[0] == 0xCD && eeprom_image[1] == 0xCD;
+}
+
+void readWholeEeprom(const Libusb::Device& handle, HexImage& eeprom_image, const EepromTypes& eepromType) {
+    eeprom_image.setSize(eepromType.size);
+    uploadEepromFromTarget(handle, eeprom_image, eepromType.eepromAccessType);
+}
+
+// A file shorter than the part is completed with the fill byte 0xFF.
+void loadFullSizeImage(HexImage& image, const std::string& filename, const EepromTypes& eepromType) {
+    image.loadHexFile(filename.c_str());
+    image.setSize(eepromType.size);
+}
+
+}  // namespace
+
+void readEeprom(EepromTypes eepromType, const std::string& filename) {
+    Libusb libusb;
+    Libusb::Device handle = libusb.openDevice(usbIds);
+    std::printf("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", handle->pid, handle->vid, handle->description);
+
+    downloadEepromUtility(handle);
+
+    HexImage eeprom_image(eepromType.size, 0xFF);
+    readWholeEeprom(handle, eeprom_image, eepromType);
+    if (isFailedRead(eeprom_image)) {
+        std::printf("%s", failed_read_message);
+        throw MyException("%s", failed_read_message);
+    }
+
+    eeprom_image.saveHexFile(filename.c_str());
+    std::printf("Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                static_cast<int>(eeprom_image.getSize()), filename.c_str());
+    eeprom_image.print();
+}
+
+void writeEeprom(EepromTypes eepromType, const std::string& new_load_filename) {
+    Libusb libusb;
+    Libusb::Device handle = libusb.openDevice(usbIds);
+
+    downloadEepromUtility(handle);
+
+    HexImage original_eeprom_image(eepromType.size, 0xFF);
+    readWholeEeprom(handle, original_eeprom_image, eepromType);
+    if (isFailedRead(original_eeprom_image)) {
+        throw MyException("%s", failed_read_message);
+    }
+
+    // The backup is on disk before the user's file is even read, so nothing is programmed
+    // without a copy of the old contents.
+    original_eeprom_image.saveHexFile(old_save_filename);
+    std::printf("Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
+    original_eeprom_image.print();
+
+    HexImage new_eeprom_image(eepromType.size, 0xFF);
+    loadFullSizeImage(new_eeprom_image, new_load_filename, eepromType);
+
+    if (new_eeprom_image.compare(original_eeprom_image) == 0) {
+        std::printf("Current EEPROM contents same as new image - programming skipped");
+        return;
+    }
+
+    downloadEepromToTarget(handle, new_eeprom_image, eepromType.eepromAccessType);
+
+    HexImage verify_eeprom_image(eepromType.size, 0xFF);
+    readWholeEeprom(handle, verify_eeprom_image, eepromType);
+    if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
+        std::fprintf(stderr, "EEPROM Verify failed\n");
+        throw MyException("EEPROM Verify failed");
+    }
+
+    std::printf("New EEPROM contents (%d bytes) (loaded from %s) :\n",
+                static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
+    new_eeprom_image.print();
+    std::printf("Completed Programming\n");
+}
+
+void verifyEeprom(EepromTypes eepromType, const std::string& new_load_filename) {
+    Libusb libusb;
+    Libusb::Device handle = libusb.openDevice(usbIds);
+
+    downloadEepromUtility(handle);
+
+    HexImage original_eeprom_image(eepromType.size, 0xFF);
+    readWholeEeprom(handle, original_eeprom_image, eepromType);
+    if (isFailedRead(original_eeprom_image)) {
+        throw MyException("%s", failed_read_message);
+    }
+
+    std::printf("EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
+    original_eeprom_image.print();
+
+    HexImage verify_eeprom_image(eepromType.size, 0xFF);
+    loadFullSizeImage(verify_eeprom_image, new_load_filename, eepromType);
+
+    if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
+        std::printf("Current EEPROM contents same as new image - verified OK\n");
+    } else {
+        throw MyException("Verify failed");
+    }
+}
