@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+
+class CheckedOutputFile;
 
 // A byte image of fixed maximum size, preset to a fill byte, with a current size counted
 // from address 0. Every firmware and EEPROM image of vantrel is one.
@@ -27,6 +30,17 @@ public:
     void saveAsCSourceFile(const char* filename) const;
 
 private:
+    // Intel HEX parsing steps; each throws MyException on text that is not a hex digit.
+    static uint8_t getHex(const char*& text);
+    static uint8_t get2Hex(const char*& text);
+    static uint16_t get4Hex(const char*& text);
+    // Reads one line: 1 to go on reading, 0 at the end of the data, -1 on a read error.
+    int loadHexRecord(FILE* file, uint32_t& address_base);
+
+    static unsigned writeHexRecord(CheckedOutputFile& file, RecordType type, unsigned maxNumBytes,
+                                   unsigned offset, const uint8_t* data);
+    static void writeEol(CheckedOutputFile& file);
+
     uint32_t loaded_image_size = 0;
     const uint32_t max_image_size;
     std::unique_ptr<uint8_t[]> image;
