@@ -1,0 +1,66 @@
+#include "console.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "path_terms.h"
+
+void writeLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fwrite("\r\n", 1, 2, stdout);
+}
+
+void showBanner(const Settings& settings) {
+    if (settings.Silent) {
+        return;
+    }
+    const std::string_view rule = "-----------------------------------------------";
+    writeLine(rule);
+    writeLine(" HEX-->BIN and BIN-->HEX file format converter");
+    writeLine(rule);
+    writeLine("");
+}
+
+void showUsage(const Settings& settings, std::string_view program_path) {
+    showBanner(settings);
+    writeLine("Usage:");
+    writeLine("  " + std::string(fileNamePart(program_path)) +
+              " <input> [-b|-h] [-fh=XX] [-s] [-w=N] [-o=FN]");
+    writeLine("where (in any order):");
+    writeLine("  input  : input file name (may be filemask for group conversion)");
+    writeLine("  -b     : input file is binary, convert to IntelHex format");
+    writeLine("  -h     : input file is IntelHex, convert to binary format");
+    writeLine("  -s     : silent mode (no any output if no errors)");
+    writeLine("  -fh=XX : allowed only for -h option, fill address holes byte XX (hex, default FF)");
+    writeLine(
+        "  -w=N   : allowed only for -h option, set count of bytes in one string to N (decimal 8..255, "
+        "default "
+        "16)");
+    writeLine("  -o=FN  : set output file name to \"FN\"");
+    writeLine(
+        "           if the input file name is filemask, then the output file name is used as output folder "
+        "name");
+    writeLine("");
+    writeLine("If multiple identical options are given, the value of the last one is taken.");
+    writeLine(
+        "If both options -b and -h not specified and input file extension is \".hex\", does convert to "
+        "binary "
+        "format, else convert to IntelHex format.");
+    writeLine(
+        "If no output file specified, the same filename and path as the input file is used, but the "
+        "extension is "
+        "changed to \".bin\" or \".hex\" depending on type of conversion.");
+    writeLine("WARNING: Output file rewrited if exists!");
+    writeLine("If the file name or path contains spaces, enclose it in quotation marks.");
+    std::exit(ExitCode_Ok);
+}
+
+void fatalError(std::string_view message, ExitCode code) {
+    writeLine("Error: " + std::string(message) + ".");
+    std::exit(code);
+}
+
+std::string inQuotes(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}

@@ -1,0 +1,185 @@
+#include "ozyn_hexio.h"
+
+#include <charconv>
+#include <optional>
+#include <utility>
+
+namespace {
+
+constexpr std::string_view kEndRecord = ":00000001FF";
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Reads the hex field at the 1-based character positions first .. first + width - 1. A line that
+// ends early gives a shorter field; no characters at all, or any non-hex one, give nothing.
+std::optional<unsigned> readField(std::string_view line, std::size_t first, std::size_t width) {
+    if (first > line.size()) {
+        return std::nullopt;
+    }
+    const std::string_view field = line.substr(first - 1, width);
+    unsigned value = 0;
+    const char* end = field.data() + field.size();
+    const auto [ptr, ec] = std::from_chars(field.data(), end, value, 16);
+    if (ec != std::errc() || ptr != end) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+char* putHexByte(char* out, unsigned value) {
+    out[0] = kHexDigits[(value >> 4) & 0xF];
+    out[1] = kHexDigits[value & 0xF];
+    return out + 2;
+}
+
+// Writes one data record line, CR LF included, and returns the position after it.
+char* putRecord(char* out, std::string_view chunk, std::uint16_t address) {
+    const unsigned count = static_cast<unsigned>(chunk.size());
+    unsigned sum = count + (address >> 8) + (address & 0xFF);
+    *out++ = ':';
+    out = putHexByte(out, count);
+    out = putHexByte(out, address >> 8);
+    out = putHexByte(out, address & 0xFF);
+    *out++ = '0';
+    *out++ = '0';
+    for (const char c : chunk) {
+        const unsigned byte = static_cast<unsigned char>(c);
+        sum += byte;
+        out = putHexByte(out, byte);
+    }
+    out = putHexByte(out, (0x100 - (sum & 0xFF)) & 0xFF);
+    *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
+}  // namespace
+
+void TIntelHexConverter::SetHEX(std::string text) {
+    if (text == hex_) {
+        return;
+    }
+    hex_ = std::move(text);
+    cur_addr_ = 0;
+    bin_ = hexToBin();
+}
+
+void TIntelHexConverter::SetBIN(std::string bytes) {
+    if (bytes == bin_) {
+        return;
+    }
+    cur_addr_ = 0;
+    bin_ = std::move(bytes);
+    if (bin_.size() > MaxBinSize) {
+        hex_.clear();
+        status_ = TConvertStatus::csTooLarge;
+        return;
+    }
+    hex_ = binToHex();
+}
+
+void TIntelHexConverter::appendFill(std::string& s, std::size_t n) {
+    s.append(n, static_cast<char>(fill_));
+    cur_addr_ = static_cast<std::uint16_t>(cur_addr_ + n);
+}
+
+std::string TIntelHexConverter::binToHex() {
+    const std::string_view bin = bin_;
+    // Below one byte per line the loop could not advance.
+    const std::size_t per_line = hex_len_ < 1 ? 1 : static_cast<std::size_t>(hex_len_);
+    const std::string blank(per_line, static_cast<char>(fill_));
+    const std::size_t longest_line = 1 + 8 + 2 * per_line + 2 + 2;
+
+    std::string text(((bin.size() + per_line - 1) / per_line + 1) * longest_line + kEndRecord.size(), '\0');
+    char* out = text.data();
+    // The offset runs one past cur_addr_'s range: a full 64 KiB image ends at 0x10000.
+    std::size_t offset = 0;
+    do {
+        const std::string_view chunk = bin.substr(offset, per_line);
+        if (chunk.size() < per_line || chunk != blank) {
+            out = putRecord(out, chunk, cur_addr_);
+        }
+        offset += chunk.size();
+        cur_addr_ = static_cast<std::uint16_t>(cur_addr_ + chunk.size());
+    } while (offset < bin.size());
+    out += kEndRecord.copy(out, kEndRecord.size());
+    text.resize(static_cast<std::size_t>(out - text.data()));
+    status_ = TConvertStatus::csOk;
+    return text;
+}
+
+std::string TIntelHexConverter::hexToBin() {
+    std::string result;
+    status_ = TConvertStatus::csOk;
+    bool end_seen = false;
+    const std::string_view text = hex_;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t brk = text.find_first_of("\r\n", pos);
+        const std::size_t line_end = brk == std::string_view::npos ? text.size() : brk;
+        const std::string_view line = text.substr(pos, line_end - pos);
+        if (line == kEndRecord) {
+            end_seen = true;
+            break;
+        }
+        parseRecord(line, result);
+        if (status_ != TConvertStatus::csOk) {
+            break;
+        }
+        pos = line_end;
+        if (pos < text.size()) {
+            pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
+        }
+    }
+    if (status_ == TConvertStatus::csOk && !end_seen) {
+        status_ = TConvertStatus::csNoTerminator;
+    }
+    if (status_ == TConvertStatus::csInvalidSymbol || status_ == TConvertStatus::csInvalidCRC) {
+        result.clear();
+    }
+    return result;
+}
+
+void TIntelHexConverter::parseRecord(std::string_view line, std::string& bytes) {
+    status_ = TConvertStatus::csInvalidSymbol;
+    if (line.empty() || line[0] != ':') {
+        return;
+    }
+    const auto count = readField(line, 2, 2);
+    if (!count) {
+        return;
+    }
+    const auto address = readField(line, 4, 4);
+    if (!address) {
+        return;
+    }
+    const auto type = readField(line, 8, 2);
+    if (!type) {
+        return;
+    }
+    if (*type != 0) {
+        status_ = TConvertStatus::csUnsupportedRec;
+        return;
+    }
+    if (cur_addr_ < *address) {
+        appendFill(bytes, *address - cur_addr_);
+    } else if (cur_addr_ > *address) {
+        // The record goes back or overlaps an earlier one.
+        return;
+    }
+    unsigned sum = *count + (*address >> 8) + (*address & 0xFF);
+    for (unsigned i = 0; i < *count; ++i) {
+        const auto byte = readField(line, 10 + 2 * i, 2);
+        if (!byte) {
+            return;
+        }
+        sum += *byte;
+        bytes.push_back(static_cast<char>(*byte));
+    }
+    const auto checksum = readField(line, 10 + 2 * *count, 2);
+    if (!checksum) {
+        return;
+    }
+    sum += *checksum;
+    status_ = (sum & 0xFF) == 0 ? TConvertStatus::csOk : TConvertStatus::csInvalidCRC;
+    cur_addr_ = static_cast<std::uint16_t>(cur_addr_ + *count);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Exit codes of a run; the process status carries their low 8 bits (-1 shows as 255).
+enum ExitCode : int {
+    ExitCode_Ok = 0,
+    ExitCode_CommandLine = -1,
+    ExitCode_File = -2,
+    ExitCode_UnsupportedRecord = -3,
+    ExitCode_ConversionFailure = -4,
+};
+
+// The program-wide settings of one run.
+struct Settings {
+    std::string InName;  // a file name or a wildcard mask
+    std::string OutName;
+    bool ToBin = false;
+    bool ToHex = false;
+    bool Silent = false;
+    bool MaskMode = false;
+    std::uint8_t FillByte = 0xFF;
+    std::int32_t LineLen = 16;
+    std::int32_t FileCount = 0;
+};
