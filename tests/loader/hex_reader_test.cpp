@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HexImage.h"
+#include "hex_record.h"
+#include "temp_dir.h"
+#include "thrown_message.h"
+
+namespace {
+
+// 16 bytes 0x00..0x0F at address 0, as a well-known literal.
+const std::string FIRST_ROW = ":10000000000102030405060708090A0B0C0D0E0F78\n";
+const std::string END = ":00000001FF\n";
+
+std::string line(uint8_t type, uint16_t address, const std::vector<uint8_t>& bytes) {
+    return hexRecord(type, address, bytes) + "\n";
+}
+
+struct LoadCase {
+    const char* name;
+    std::string text;
+    std::string error;                                // empty: the load succeeds
+    uint32_t size;                                    // current size afterwards
+    std::vector<std::pair<uint32_t, uint8_t>> bytes;  // bytes expected at addresses
+    uint32_t max_size = 0x4000;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HexReader : public testing::TestWithParam<LoadCase> {
+protected:
+    test_support::TempDir dir;
+};
+
+TEST_P(HexReader, Loads) {
+    const LoadCase& c = GetParam();
+    dir.write("in.hex", c.text);
+    const std::string path = (dir / "in.hex").string();
+    HexImage image(c.max_size, 0xFF);
+
+    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }), c.error);
+    EXPECT_EQ(image.getSize(), c.size);
+    for (const auto& [address, value] : c.bytes) {
+        EXPECT_EQ(image.toArray()[address], value) << "at address " << address;
+    }
+}
+
+const std::vector<uint8_t> BYTES_93 = filledBytes(93, 0x93);
+const std::vector<uint8_t> BYTES_94 = filledBytes(94, 0x94);
+const std::vector<uint8_t> BYTES_95 = filledBytes(95, 0x95);
+
+INSTANTIATE_TEST_SUITE_P(
+    Accepted, HexReader,
+    testing::Values(
+        LoadCase{"EmptyFile", "", "", 0, {}},
+        LoadCase{"NoEndRecord", FIRST_ROW, "", 16, {{0, 0x00}, {15, 0x0F}, {16, 0xFF}}},
+        LoadCase{
+            "NothingAfterEndRecordIsRead", FIRST_ROW + END + "garbage\n\n" + line(0, 0x20, {1}), "", 16, {}},
+        LoadCase{"BlanksBeforeColonAndLowerCase",
+                 " \t:10000000000102030405060708090a0b0c0d0e0f78\n\t" + END,
+                 "",
+                 16,
+                 {{10, 0x0A}, {15, 0x0F}}},
+        LoadCase{
+            "EndRecordCountAndAddressIgnored", FIRST_ROW + ":05ABCD01FF\n" + line(0, 0x20, {1}), "", 16, {}},
+        LoadCase{"EmptyDataRecord", ":00010000FF\n" + END, "", 0, {}},
+        LoadCase{"GapKeepsFill",
+                 line(0, 0x0000, filledBytes(16, 0x11)) + line(0, 0x0100, filledBytes(16, 0x22)) + END,
+                 "",
+                 0x110,
+                 {{0x0F, 0x11}, {0x10, 0xFF}, {0xFF, 0xFF}, {0x100, 0x22}, {0x10F, 0x22}}},
+        LoadCase{"LaterRecordOverwritesEarlier",
+                 line(0, 0x10, {1, 2, 3, 4}) + line(0, 0x00, filledBytes(18, 9)) + END,
+                 "",
+                 0x14,
+                 {{0x00, 9}, {0x11, 9}, {0x12, 3}, {0x13, 4}}},
+        LoadCase{
+            "CrLfLineEnds", ":10000000000102030405060708090A0B0C0D0E0F78\r\n:00000001FF\r\n", "", 16, {}},
+        LoadCase{"BlankLastLineWithoutLineEnd", FIRST_ROW + "  \t", "", 16, {}},
+        LoadCase{"LongestRecordWithLineEnd", line(0, 0, BYTES_93) + END, "", 93, {{92, 0x93}}},
+        LoadCase{"Record94BytesAsLastLineWithoutLineEnd", hexRecord(0, 0, BYTES_94), "", 94, {{93, 0x94}}},
+        LoadCase{"BlanksFillingWholeBufferThenRecord", std::string(199, ' ') + FIRST_ROW + END, "", 16, {}},
+        LoadCase{"ExtendedLinearZeroFirst", ":020000040000FA\n" + FIRST_ROW + END, "", 16, {{15, 0x0F}}},
+        LoadCase{"ExtendedLinearZeroMidFile",
+                 FIRST_ROW + ":020000040000FA\n" + line(0, 0x10, {0xAA}) + END,
+                 "",
+                 17,
+                 {{16, 0xAA}}},
+        LoadCase{"ExtendedSegmentMovesData",
+                 line(2, 0, {0x00, 0x10}) + line(0, 0x0000, {0xAA}) + END,
+                 "",
+                 0x101,
+                 {{0x000, 0xFF}, {0x100, 0xAA}}},
+        LoadCase{"ExtendedLinearMovesData",
+                 line(4, 0, {0x00, 0x01}) + line(0, 0x0002, {0x5A}) + line(4, 0, {0, 0}) +
+                     line(0, 0, {0x11}) + END,
+                 "",
+                 0x10003,
+                 {{0x00000, 0x11}, {0x10002, 0x5A}},
+                 0x20000},
+        LoadCase{"StartAddressesSkipped",
+                 line(3, 0, {0x12, 0x34, 0x56, 0x78}) + FIRST_ROW + line(5, 0, {0, 0, 0x10, 0}) + END,
+                 "",
+                 16,
+                 {{0, 0x00}}}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, HexReader,
+    testing::Values(
+        LoadCase{"NoColon", FIRST_ROW + "x:00000001FF\n", "Expected ':' in hex file", 16, {}},
+        LoadCase{"EmptyLineBeforeEnd", FIRST_ROW + "\n" + END, "Expected ':' in hex file", 16, {}},
+        LoadCase{"NulByteBeforeColon",
+                 FIRST_ROW + std::string("\0:00000001FF\n", 13),
+                 "Expected ':' in hex file",
+                 16,
+                 {}},
+        LoadCase{"BadDigitKeepsEarlierBytes",
+                 ":10000000000102030405060708090A0B0C0D0E0G78\n",
+                 "Illegal hex character",
+                 15,
+                 {{14, 0x0E}, {15, 0xFF}}},
+        LoadCase{"ShortLine", ":1000000000010203\n", "Illegal hex character", 4, {{3, 0x03}}},
+        LoadCase{"Record94BytesLineEndReadAsEmptyLine",
+                 line(0, 0, BYTES_94) + END,
+                 "Expected ':' in hex file",
+                 94,
+                 {}},
+        LoadCase{
+            "Record95BytesCutBeforeChecksum", line(0, 0, BYTES_95) + END, "Illegal hex character", 95, {}},
+        LoadCase{"DataChecksumAfterStoringBytes",
+                 ":0400100010111213A7\n",
+                 "Illegal checksum in hex file",
+                 0x14,
+                 {{0x13, 0x13}}},
+        LoadCase{
+            "EndRecordChecksumNotFF", FIRST_ROW + ":00000001FE\n", "Illegal checksum in hex file", 16, {}},
+        LoadCase{"RecordRunsPastMaximumSize",
+                 line(0, 0x3FF8, filledBytes(16, 0x42)),
+                 "Address too large when loading hex file",
+                 0x4000,
+                 {{0x3FFF, 0x42}}},
+        LoadCase{"ExtendedLinearBeyondMaximumSize",
+                 line(4, 0, {0x00, 0x01}) + line(0, 0, {1}) + END,
+                 "Address too large when loading hex file",
+                 0,
+                 {}},
+        LoadCase{"UnsupportedRecordType",
+                 FIRST_ROW + line(6, 0, {}) + END,
+                 "Unsupported record type 06 in hex file",
+                 16,
+                 {}},
+        LoadCase{"ExtendedAddressWrongCount",
+                 line(4, 0, {0, 0, 0}) + END,
+                 "Illegal extended address record in hex file",
+                 0,
+                 {}},
+        LoadCase{"ExtendedAddressChecksum",
+                 ":020000040000FB\n" + FIRST_ROW,
+                 "Illegal checksum in hex file",
+                 0,
+                 {}},
+        LoadCase{"StartAddressChecksum",
+                 FIRST_ROW + ":0400000500001000E8\n",
+                 "Illegal checksum in hex file",
+                 16,
+                 {}}),
+    [](const testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST(HexReaderFile, MissingFileResetsSize) {
+    test_support::TempDir dir;
+    dir.write("in.hex", FIRST_ROW);
+    HexImage image(0x4000, 0xFF);
+    image.loadHexFile((dir / "in.hex").c_str());
+    ASSERT_EQ(image.getSize(), 16u);
+
+    const std::string missing = (dir / "missing.hex").string();
+    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(missing.c_str()); }),
+              "Failed to open hex file for reading '" + missing + "'");
+    EXPECT_EQ(image.getSize(), 0u);
+}
+
+TEST(HexReaderFile, ReadErrorIsReported) {
+    test_support::TempDir dir;
+    HexImage image(0x4000, 0xFF);
+    // A directory opens for reading but every read of it fails.
+    const std::string path = dir.path().string();
+    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }),
+              "Failed to read hex file '" + path + "'");
+}
+
+}  // namespace
