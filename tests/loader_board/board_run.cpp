@@ -1,0 +1,175 @@
+#include "board_run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "process.h"
+
+namespace board_test {
+
+const char* const FIRMWARE_HEX =
+    ":0400400012345678A8\n"
+    ":03000000020040BB\n"
+    ":00000001FF\n";
+
+const Bytes FIRMWARE_IMAGE = [] {
+    Bytes image(0x44, 0xFF);
+    image[0] = 0x02;
+    image[1] = 0x00;
+    image[2] = 0x40;
+    image[0x40] = 0x12;
+    image[0x41] = 0x34;
+    image[0x42] = 0x56;
+    image[0x43] = 0x78;
+    return image;
+}();
+
+BoardRun::BoardRun() {
+    work.write("Vend_Ax.hex", FIRMWARE_HEX);
+}
+
+std::vector<std::string> BoardRun::boardOptions(const std::string& eeprom_type,
+                                                const std::string& vid_pid) const {
+    return {"--board", vid_pid, "--eeprom-type", eeprom_type, "--eeprom", (board / "eeprom.bin").string()};
+}
+
+void BoardRun::setEeprom(const Bytes& contents) const {
+    board.write("eeprom.bin", std::string(contents.begin(), contents.end()));
+}
+
+Bytes BoardRun::eeprom() const {
+    const std::string contents = board.read("eeprom.bin");
+    return {contents.begin(), contents.end()};
+}
+
+RunResult BoardRun::run(const std::vector<std::string>& sim_options,
+                        const std::vector<std::string>& vantrel_args) const {
+    std::vector<std::string> argv{FX2SIM_PATH};
+    argv.insert(argv.end(), sim_options.begin(), sim_options.end());
+    const auto log_path = board / "transfers.log";
+    argv.insert(argv.end(), {"--log", log_path.string(), "--", VANTREL_PATH});
+    argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
+
+    // At warning level libusb reports, on libusb_exit, devices still referenced or left open:
+    // a clean standard error shows that every run released the board and the context.
+    const auto process =
+        test_support::runProcess(argv, {.cwd = work.path(), .env = {"LIBUSB_DEBUG=2"}, .stdin_data = {}});
+
+    // libusb announces its first context at warning level; that line says nothing about vantrel.
+    std::string err = process.err;
+    const std::string implicit_default =
+        "libusb: warning [libusb_init] installing new context as implicit default\n";
+    if (const auto at = err.find(implicit_default); at != std::string::npos) {
+        err.erase(at, implicit_default.size());
+    }
+    RunResult result{process.exit_status, process.out, err, {}};
+    if (std::filesystem::exists(log_path)) {
+        std::string text = test_support::readFile(log_path);
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            result.log.push_back(text.substr(start, end - start));
+        }
+    }
+    return result;
+}
+
+Bytes pattern(size_t size, uint8_t seed) {
+    Bytes bytes(size);
+    for (size_t i = 0; i < size; i++) {
+        bytes[i] = static_cast<uint8_t>((i * 7 + i / 256 + seed) % 0xFF);
+    }
+    return bytes;
+}
+
+std::string toIntelHex(const Bytes& bytes, unsigned base) {
+    std::string text;
+    char field[8];
+    for (size_t start = 0; start < bytes.size(); start += 16) {
+        const size_t count = std::min<size_t>(16, bytes.size() - start);
+        const unsigned address = base + static_cast<unsigned>(start);
+        unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF);
+        std::snprintf(field, sizeof field, "%02X", static_cast<unsigned>(count));
+        text += ':' + std::string(field);
+        std::snprintf(field, sizeof field, "%04X", address);
+        text += std::string(field) + "00";
+        for (size_t i = 0; i < count; i++) {
+            sum += bytes[start + i];
+        }
+        text += toHexDigits(&bytes[start], count);
+        std::snprintf(field, sizeof field, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
+        text += field;
+    }
+    return text + ":00000001FF\n";
+}
+
+std::string dump(const Bytes& bytes) {
+    std::string text = "       ";
+    char cell[16];
+    for (unsigned column = 0; column < 16; column++) {
+        std::snprintf(cell, sizeof cell, " %X ", column);
+        text += cell;
+    }
+    text += '\n';
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (i % 16 == 0) {
+            std::snprintf(cell, sizeof cell, "%06zX: ", i);
+            text += cell;
+        }
+        std::snprintf(cell, sizeof cell, "%02X ", bytes[i]);
+        text += cell;
+        if ((i + 1) % 16 == 0) {
+            text += '\n';
+        }
+    }
+    return text + '\n';
+}
+
+std::string toHexDigits(const uint8_t* data, size_t length) {
+    std::string text;
+    char digits[3];
+    for (size_t i = 0; i < length; i++) {
+        std::snprintf(digits, sizeof digits, "%02X", data[i]);
+        text += digits;
+    }
+    return text;
+}
+
+std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
+                    size_t length) {
+    char head[40];
+    std::snprintf(head, sizeof head, "1 %02X %02X %04X 0000 %04zX OK ", request_type, request, value, length);
+    return head + toHexDigits(data, length);
+}
+
+std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < bytes.size(); start += 64) {
+        lines.push_back(logLine(request_type, request, static_cast<unsigned>(start), &bytes[start],
+                                std::min<size_t>(64, bytes.size() - start)));
+    }
+    return lines;
+}
+
+std::vector<std::string> firmwareBootstrapLog() {
+    std::vector<std::string> lines{"1 40 A0 E600 0000 0001 OK 01"};
+    for (uint8_t request_type : {0x40, 0xC0}) {
+        const auto blocks = blockLogLines(request_type, 0xA0, FIRMWARE_IMAGE);
+        lines.insert(lines.end(), blocks.begin(), blocks.end());
+    }
+    lines.push_back("1 40 A0 E600 0000 0001 OK 00");
+    return lines;
+}
+
+std::string requestPrefix(uint8_t request_type, uint8_t request) {
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "1 %02X %02X", request_type, request);
+    return prefix;
+}
+
+bool logHas(const std::vector<std::string>& log, const std::string& prefix) {
+    return std::any_of(log.begin(), log.end(),
+                       [&](const std::string& line) { return line.starts_with(prefix); });
+}
+
+}  // namespace board_test

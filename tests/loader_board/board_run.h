@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace board_test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult {
+    int exit_status = -1;
+    std::string out;
+    std::string err;
+    // One line per control transfer, as the simulated board logged it.
+    std::vector<std::string> log;
+};
+
+// One run of vantrel against one or more simulated boards. The working directory holds the
+// small firmware fixture as Vend_Ax.hex; the board's EEPROM file and the transfer log live in
+// a separate directory, so that tests see exactly the files that vantrel leaves behind.
+class BoardRun {
+public:
+    BoardRun();
+
+    test_support::TempDir work;
+    test_support::TempDir board;
+
+    // Options for one board of the given EEPROM type; its EEPROM file is eeprom().
+    std::vector<std::string> boardOptions(const std::string& eeprom_type,
+                                          const std::string& vid_pid = "04B4:8613") const;
+
+    void setEeprom(const Bytes& contents) const;
+    Bytes eeprom() const;
+
+    RunResult run(const std::vector<std::string>& sim_options,
+                  const std::vector<std::string>& vantrel_args) const;
+};
+
+// The bytes 0x02 0x00 0x40 at 0, a gap, and 0x12 0x34 0x56 0x78 at 0x40, records out of order:
+// 68 bytes in target RAM, one full block and a short one of 4.
+extern const char* const FIRMWARE_HEX;
+extern const Bytes FIRMWARE_IMAGE;
+
+// Distinct, non-0xFF contents that change from block to block.
+Bytes pattern(size_t size, uint8_t seed);
+
+// Intel HEX with 16-byte data records from `base` and the end-of-file record.
+std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
+
+// The console hex dump of `bytes` from address 0.
+std::string dump(const Bytes& bytes);
+
+std::string toHexDigits(const uint8_t* data, size_t length);
+
+// A transfer log line as the simulator writes it for board 1 and a completed transfer.
+std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
+                    size_t length);
+
+// The log lines of moving `bytes` in 64-byte blocks from address 0.
+std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes);
+
+// The log of loading, checking and starting FIRMWARE_HEX.
+std::vector<std::string> firmwareBootstrapLog();
+
+// "1 40 A2": the start of a board-1 log line with this request type and request.
+std::string requestPrefix(uint8_t request_type, uint8_t request);
+
+// Whether any logged transfer starts with `prefix` (e.g. "1 40 A2").
+bool logHas(const std::vector<std::string>& log, const std::string& prefix);
+
+}  // namespace board_test

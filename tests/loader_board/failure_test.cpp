@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "board_run.h"
+
+namespace board_test {
+namespace {
+
+const char* const READ_HEADING = "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Read\n";
+const char* const FOUND_LINE = "Found PID = 0x8613, VID = 0x04B4, 'Cypress evaluation board'\n";
+
+// Failures on the way to the EEPROM. Every one ends with status 1, leaves no output file and
+// the EEPROM as it was, and (libusb warns otherwise) releases the board and the context.
+TEST(BoardFailures, ReportTheCauseAndLeaveNothingBehind) {
+    const std::string found = std::string(READ_HEADING) + FOUND_LINE;
+    const struct {
+        const char* name;
+        const char* vid_pid;
+        std::vector<std::string> extra_options;
+        bool firmware_present;
+        std::string out;
+        // Transfers that reached the board, the failing one included.
+        size_t transfers;
+    } cases[] = {
+        {"board not in the table",
+         "04B4:1004",
+         {},
+         true,
+         std::string(READ_HEADING) + "Error: No devices found\n",
+         0},
+        {"two supported boards",
+         "04B4:8613",
+         {"--board", "0925:3881", "--eeprom-type", "24LC02"},
+         true,
+         std::string(READ_HEADING) + "Error: Too many devices found\n",
+         0},
+        {"claim refused",
+         "04B4:8613",
+         {"--fail-claim", "EBUSY"},
+         true,
+         std::string(READ_HEADING) +
+             "Error: libusb_claim_interface(0) failed, rc = (-6):LIBUSB_ERROR_BUSY\n\n",
+         0},
+        {"no firmware file",
+         "04B4:8613",
+         {},
+         false,
+         found + "Error: Failed to open hex file for reading 'Vend_Ax.hex'\n",
+         0},
+        {"stall on holding the CPU",
+         "04B4:8613",
+         {"--fail-at", "1:stall"},
+         true,
+         found + "Error: libusb_control_transfer() failed, send failed (USB error = -9)\n\n",
+         1},
+        {"timeout in the second RAM block",
+         "04B4:8613",
+         {"--fail-at", "3:timeout"},
+         true,
+         found + "Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n",
+         3},
+        {"short RAM read-back",
+         "04B4:8613",
+         {"--fail-at", "4:short"},
+         true,
+         found + "Error: libusb_control_transfer() failed, only 63 bytes transferred)\n\n",
+         4},
+        {"short EEPROM read",
+         "04B4:8613",
+         {"--fail-at", "8:short"},
+         true,
+         found +
+             "Firmware download OK\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n",
+         8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRun run;
+        const Bytes contents = pattern(256, 1);
+        run.setEeprom(contents);
+        if (!c.firmware_present) {
+            std::filesystem::remove(run.work / "Vend_Ax.hex");
+        }
+        auto options = run.boardOptions("24LC02", c.vid_pid);
+        options.insert(options.end(), c.extra_options.begin(), c.extra_options.end());
+
+        const auto result = run.run(options, {"-t", "24LC02", "-r", "out.hex"});
+
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.log.size(), c.transfers);
+        EXPECT_FALSE(run.work.exists("out.hex"));
+        EXPECT_EQ(run.work.exists("Vend_Ax.cpp"), c.transfers > 0);
+        EXPECT_EQ(run.eeprom(), contents);
+    }
+}
+
+TEST(BoardFailures, FirmwareThatReadsBackWrongIsNeverStarted) {
+    BoardRun run;
+    auto options = run.boardOptions("24LC02");
+    options.insert(options.end(), {"--ram-readback-differs", "0041"});
+
+    const auto result = run.run(options, {"-t", "24LC02", "-r", "out.hex"});
+
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, std::string(READ_HEADING) + FOUND_LINE +
+                              "Firmware verify failed\nError: Firmware verify failed\n");
+    auto expected_log = firmwareBootstrapLog();
+    expected_log.pop_back();  // no release of the CPU
+    expected_log.back() = "1 C0 A0 0040 0000 0004 OK 12CB5678";
+    EXPECT_EQ(result.log, expected_log);
+    EXPECT_FALSE(run.work.exists("out.hex"));
+    EXPECT_TRUE(run.work.exists("Vend_Ax.cpp"));
+}
+
+TEST(BoardFailures, OutputFileThatCannotBeCreatedStopsBeforeTheDump) {
+    BoardRun run;
+    const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-r", "no_such_dir/out.hex"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out,
+              std::string(READ_HEADING) + FOUND_LINE +
+                  "Firmware download OK\nError: Unable to open hex file for saving 'no_such_dir/out.hex'\n");
+}
+
+}  // namespace
+}  // namespace board_test

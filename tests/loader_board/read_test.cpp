@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "board_run.h"
+
+namespace board_test {
+namespace {
+
+const char* const FIRMWARE_C_SOURCE =
+    "#include <stdint.h>\n"
+    "uint8_t image[] = {\n"
+    "   /* 0x0000 */ 0x02, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, "
+    "0xFF, 0xFF, \n"
+    "   /* 0x0010 */ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, "
+    "0xFF, 0xFF, \n"
+    "   /* 0x0020 */ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, "
+    "0xFF, 0xFF, \n"
+    "   /* 0x0030 */ 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, "
+    "0xFF, 0xFF, \n"
+    "   /* 0x0040 */ 0x12, 0x34, 0x56, 0x78, \n"
+    "};\n";
+
+TEST(ReadEeprom, LoadsFirmwareReadsTheEepromAndSavesIt) {
+    BoardRun run;
+    const Bytes contents = pattern(256, 3);
+    run.setEeprom(contents);
+
+    const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-r", "out.hex"});
+
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out,
+              "EEPROM is 24LC02 (256 bytes)\n"
+              "EEPROM action is Read\n"
+              "Found PID = 0x8613, VID = 0x04B4, 'Cypress evaluation board'\n"
+              "Firmware download OK\n"
+              "Original EEPROM contents (256 bytes) (saved to out.hex) :\n" +
+                  dump(contents));
+    EXPECT_EQ(result.err, "");
+
+    // The board already reports configuration 1, so no set-configuration request goes out.
+    auto expected_log = firmwareBootstrapLog();
+    const auto reads = blockLogLines(0xC0, 0xA2, contents);
+    expected_log.insert(expected_log.end(), reads.begin(), reads.end());
+    EXPECT_EQ(result.log, expected_log);
+
+    const std::string saved = run.work.read("out.hex");
+    EXPECT_TRUE(saved.starts_with(":10000000030A11181F262D343B424950575E656C78\n"));
+    EXPECT_EQ(saved, toIntelHex(contents));
+    EXPECT_EQ(run.work.read("Vend_Ax.cpp"), FIRMWARE_C_SOURCE);
+    EXPECT_EQ(run.eeprom(), contents);
+}
+
+TEST(ReadEeprom, NamesTheBoardFromItsTableRow) {
+    const struct {
+        const char* vid_pid;
+        const char* found_line;
+    } cases[] = {
+        {"0925:3881", "Found PID = 0x3881, VID = 0x0925, 'Saleae Logic Analyser'\n"},
+        {"2A0E:0034", "Found PID = 0x0034, VID = 0x2A0E, 'DSLogic Plus (PANGO) V2'\n"},
+        {"08A9:0014", "Found PID = 0x0014, VID = 0x08A9, 'Broken 24MHz LA'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.vid_pid);
+        BoardRun run;
+        const auto result = run.run(run.boardOptions("24LC01", c.vid_pid), {"-t", "24LC01", "-r", "out.hex"});
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_TRUE(
+            result.out.starts_with(std::string("EEPROM is 24LC01 (128 bytes)\nEEPROM action is Read\n") +
+                                   c.found_line + "Firmware download OK\n"))
+            << result.out;
+        EXPECT_EQ(run.work.read("out.hex"), toIntelHex(Bytes(128, 0xFF)));
+    }
+}
+
+TEST(ReadEeprom, SetsConfigurationOneOnlyOnABoardNotInIt) {
+    for (const char* configuration : {"0", "2"}) {
+        SCOPED_TRACE(configuration);
+        BoardRun run;
+        auto options = run.boardOptions("24LC01");
+        options.insert(options.end(), {"--config", configuration});
+        const auto result = run.run(options, {"-t", "24LC01", "-r", "out.hex"});
+        EXPECT_EQ(result.exit_status, 0) << result.out;
+        ASSERT_FALSE(result.log.empty());
+        EXPECT_EQ(result.log.front(), "1 SETCONFIG 1");
+        EXPECT_EQ(result.log[1], "1 40 A0 E600 0000 0001 OK 01");
+    }
+}
+
+TEST(ReadEeprom, AFirstByteOf0xCDAloneIsAGoodRead) {
+    BoardRun run;
+    Bytes contents(128, 0x00);
+    contents[0] = 0xCD;
+    run.setEeprom(contents);
+    const auto result = run.run(run.boardOptions("24LC01"), {"-t", "24LC01", "-r", "out.hex"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_TRUE(result.out.ends_with(dump(contents))) << result.out;
+    EXPECT_EQ(run.work.read("out.hex"), toIntelHex(contents));
+}
+
+// A request of the wrong address width reads back 0xCD bytes; nothing may be saved or written.
+TEST(WrongEepromType, StopsAfterTheFirstReadWithNoFileAndNoWrite) {
+    const struct {
+        const char* action;
+        const char* action_line;
+        const char* tail;
+    } cases[] = {
+        {"-r", "EEPROM action is Read\nFound PID = 0x8613, VID = 0x04B4, 'Cypress evaluation board'\n",
+         "Failed EEPROM read. Wrong image size type?Error: Failed EEPROM read. Wrong image size type?\n"},
+        {"-p", "EEPROM action is Program\n", "Error: Failed EEPROM read. Wrong image size type?\n"},
+        {"-v", "EEPROM action is Verify\n", "Error: Failed EEPROM read. Wrong image size type?\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        BoardRun run;
+        const Bytes contents = pattern(256, 1);
+        run.setEeprom(contents);
+        run.work.write("new.hex", toIntelHex(pattern(8192, 9)));
+
+        const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC64", c.action, "new.hex"});
+
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, std::string("EEPROM is 24LC64 (8192 bytes)\n") + c.action_line +
+                                  "Firmware download OK\n" + c.tail);
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
+        EXPECT_EQ(run.work.read("new.hex"), toIntelHex(pattern(8192, 9)));
+        EXPECT_TRUE(logHas(result.log, "1 C0 A9 0000 0000 0040"));
+        EXPECT_FALSE(logHas(result.log, "1 40 A9"));
+        EXPECT_EQ(run.eeprom(), contents);
+    }
+}
+
+}  // namespace
+}  // namespace board_test

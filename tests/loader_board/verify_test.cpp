@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include "board_run.h"
+
+namespace board_test {
+namespace {
+
+TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
+    Bytes upper_half_programmed(256, 0xFF);
+    const Bytes upper = pattern(128, 6);
+    std::copy(upper.begin(), upper.end(), upper_half_programmed.begin() + 128);
+    const Bytes full = pattern(256, 3);
+
+    const struct {
+        const char* name;
+        Bytes eeprom;
+        std::string file;
+        std::string tail;
+        int exit_status;
+    } cases[] = {
+        {"same contents", full, toIntelHex(full), "Current EEPROM contents same as new image - verified OK\n",
+         0},
+        {"no data records, blank part", Bytes(256, 0xFF), ":00000001FF\n",
+         "Current EEPROM contents same as new image - verified OK\n", 0},
+        {"no data records, programmed part", full, ":00000001FF\n", "Error: Verify failed\n", 1},
+        {"file gives the lower half only", upper_half_programmed, toIntelHex(Bytes(128, 0xFF)),
+         "Error: Verify failed\n", 1},
+        {"address beyond the part", full, toIntelHex(full) + toIntelHex(Bytes(1, 0), 256),
+         "Error: Address too large when loading hex file\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRun run;
+        run.setEeprom(c.eeprom);
+        run.work.write("image.hex", c.file);
+
+        const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-v", "image.hex"});
+
+        EXPECT_EQ(result.exit_status, c.exit_status);
+        EXPECT_EQ(result.out,
+                  "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nFirmware download OK\n"
+                  "EEPROM contents (256 bytes) :\n" +
+                      dump(c.eeprom) + c.tail);
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(logHas(result.log, "1 40 A2"));
+        EXPECT_EQ(run.eeprom(), c.eeprom);
+    }
+}
+
+}  // namespace
+}  // namespace board_test
