@@ -1,0 +1,197 @@
+#include "command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "MyException.h"
+#include "console_capture.h"
+
+namespace {
+
+const std::string USAGE =
+    "\nUsage: \n"
+    "    vantrel -t <eeprom_type> -r <filename> \n"
+    "    vantrel -t <eeprom_type> -p <filename> \n"
+    "    vantrel -t <eeprom_type> -v <filename> \n\n"
+    "    eeprom_type = 24LC01, 24LC02, 24LC04, 24LC64, 24LC128, M24128\n"
+    "    -p = Program EEPROM\n"
+    "    -r = Read EEPROM\n"
+    "    -v = Verify EEPROM\n\n";
+
+// What a fake procedure was called with.
+struct Call {
+    std::string procedure;
+    std::string type_name;
+    uint32_t size;
+    EepromSize access;
+    std::string filename;
+};
+
+std::vector<Call> calls;
+
+void record(const char* procedure, const EepromTypes& type, const std::string& filename) {
+    calls.push_back({procedure, type.name, type.size, type.eepromAccessType, filename});
+}
+void fakeRead(EepromTypes type, const std::string& filename) {
+    record("read", type, filename);
+}
+void fakeWrite(EepromTypes type, const std::string& filename) {
+    record("write", type, filename);
+}
+void fakeVerify(EepromTypes type, const std::string& filename) {
+    record("verify", type, filename);
+}
+void failWithMyException(EepromTypes, const std::string&) {
+    throw MyException("No devices found");
+}
+void failWithBadAlloc(EepromTypes, const std::string&) {
+    throw std::bad_alloc();
+}
+
+const EepromProcedures RECORDING{fakeRead, fakeWrite, fakeVerify};
+
+struct Outcome {
+    int status;
+    ConsoleText text;
+};
+
+Outcome run(const std::vector<std::string>& words, const EepromProcedures& procedures = RECORDING) {
+    calls.clear();
+    std::vector<std::string> arguments{"vantrel"};
+    arguments.insert(arguments.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    Outcome result{};
+    result.text = captureConsole(
+        [&] { result.status = runCommandLine(static_cast<int>(arguments.size()), argv.data(), procedures); });
+    return result;
+}
+
+struct AcceptedCase {
+    std::vector<std::string> words;
+    Call call;
+    std::string action_line;
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
+
+class CommandLineAccepted : public testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(CommandLineAccepted, DispatchesOnce) {
+    const AcceptedCase& c = GetParam();
+    const Outcome result = run(c.words);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.text.out, "EEPROM is " + c.call.type_name + " (" + std::to_string(c.call.size) +
+                                   " bytes)\nEEPROM action is " + c.action_line + "\n");
+    EXPECT_EQ(result.text.err, "");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].procedure, c.call.procedure);
+    EXPECT_EQ(calls[0].type_name, c.call.type_name);
+    EXPECT_EQ(calls[0].size, c.call.size);
+    EXPECT_EQ(calls[0].access, c.call.access);
+    EXPECT_EQ(calls[0].filename, c.call.filename);
+}
+
+const std::string SALEAE_FILE = "eeprom_image_saleae.hex";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineAccepted,
+    testing::Values(
+        AcceptedCase{
+            {"-t", "24lc64", "-r", "out.hex"}, {"read", "24LC64", 8192, EepromSize_Large, "out.hex"}, "Read"},
+        AcceptedCase{{"-t", "M24128", "-p", "new.hex"},
+                     {"write", "M24128", 16384, EepromSize_Large, "new.hex"},
+                     "Program"},
+        AcceptedCase{{"-v", "in.hex", "-t", "24LC01"},
+                     {"verify", "24LC01", 128, EepromSize_Small, "in.hex"},
+                     "Verify"},
+        AcceptedCase{{"-t", "24LC04", "-r", "-t"}, {"read", "24LC04", 512, EepromSize_Small, "-t"}, "Read"},
+        AcceptedCase{{"-s"}, {"write", "24LC02", 256, EepromSize_Small, SALEAE_FILE}, "Program"},
+        AcceptedCase{
+            {"-t", "24LC64", "-s", "-s"}, {"write", "24LC02", 256, EepromSize_Small, SALEAE_FILE}, "Program"},
+        AcceptedCase{{"-r", "out.hex", "-s", "-s"},
+                     {"write", "24LC02", 256, EepromSize_Small, SALEAE_FILE},
+                     "Program"}));
+
+struct RefusedCase {
+    std::vector<std::string> words;
+    bool usage;
+    std::string reason;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
+
+class CommandLineRefused : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(CommandLineRefused, ReportsErrorWithoutDispatch) {
+    const RefusedCase& c = GetParam();
+    const Outcome result = run(c.words);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.text.out, "Error: " + c.reason + "\n");
+    EXPECT_EQ(result.text.err, c.usage ? USAGE : "");
+    EXPECT_TRUE(calls.empty());
+}
+
+const std::string LONG_TYPE(200, 'Q');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommandLineRefused,
+    testing::Values(RefusedCase{{}, true, "Wrong number of arguments"},
+                    RefusedCase{{"-r", "out.hex"}, true, "Wrong number of arguments"},
+                    RefusedCase{{"-t", "24LC02", "-r"}, true, "Wrong number of arguments"},
+                    RefusedCase{{"-t", "24LC02", "-r", "out.hex", "-s"}, true, "Wrong number of arguments"},
+                    RefusedCase{{"-t", "24LC02", "-t", "24LC04"}, false, "Conflicting options"},
+                    RefusedCase{{"-s", "-t", "24LC64", "-s"}, false, "Conflicting options"},
+                    RefusedCase{{"-r", "a.hex", "-p", "b.hex"}, false, "Multiple filenames"},
+                    RefusedCase{{"-s", "-r", "out.hex", "-s"}, false, "Multiple filenames"},
+                    RefusedCase{{"-x"}, true, "Illegal arguments '-x'"},
+                    RefusedCase{{"-t", "24LC02", "-R", "out.hex"}, true, "Illegal arguments '-R'"},
+                    RefusedCase{{"-t24LC02", "-r", "out.hex", "x"}, true, "Illegal arguments '-t24LC02'"},
+                    RefusedCase{{"-t", "-r", "out.hex", "x"}, true, "Illegal arguments 'out.hex'"},
+                    RefusedCase{{"-p"}, true, "Illegal or missing arguments"},
+                    RefusedCase{{"-t"}, true, "Illegal or missing arguments"},
+                    RefusedCase{{"-t", "24LC32", "-r", "out.hex"}, true, "Unknown EEPROM type '24LC32'"},
+                    RefusedCase{{"-t", "24LC", "-r", "out.hex"}, true, "Unknown EEPROM type '24LC'"},
+                    // The reason is cut to 99 characters, closing quote included.
+                    RefusedCase{{"-t", LONG_TYPE, "-r", "out.hex"},
+                                true,
+                                "Unknown EEPROM type '" + LONG_TYPE.substr(0, 99 - 21)}));
+
+TEST(CommandLine, ProcedureFailureFollowsTypeAndActionLines) {
+    const Outcome result =
+        run({"-t", "24LC02", "-p", "new.hex"}, {fakeRead, failWithMyException, fakeVerify});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.text.out,
+              "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nError: No devices found\n");
+    EXPECT_EQ(result.text.err, "");
+}
+
+TEST(CommandLine, StandardLibraryFailureIsReported) {
+    const Outcome result = run({"-t", "24LC02", "-r", "out.hex"}, {failWithBadAlloc, fakeWrite, fakeVerify});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.text.out,
+              "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Read\nError: std::bad_alloc\n");
+}
+
+TEST(EepromTypeLookup, MatchesWholeNameWithoutAsciiCase) {
+    for (const EepromTypes& row : eepromTypes) {
+        EXPECT_EQ(getEepromType(row.name), &row);
+    }
+    EXPECT_EQ(getEepromType("m24128"), &eepromTypes[5]);
+    EXPECT_EQ(getEepromType("24Lc128"), &eepromTypes[4]);
+    for (const char* name : {"", "24LC1", "24LC0", "24LC1280", " 24LC02", "24LC02 "}) {
+        EXPECT_EQ(getEepromType(name), nullptr) << "'" << name << "'";
+    }
+}
+
+}  // namespace
