@@ -36,12 +36,17 @@ std::string converted(int count) {
     return line("Successfully converted " + std::to_string(count) + " file(s).");
 }
 
+// Runs the program with the arguments in the directory.
+ProcessResult runIn(const fs::path& cwd, std::vector<std::string> args) {
+    args.insert(args.begin(), HEXCONV_BINARY);
+    test_support::ProcessOptions options;
+    options.cwd = cwd;
+    return test_support::runProcess(args, options);
+}
+
 class HexconvCli : public ::testing::Test {
 protected:
-    ProcessResult run(std::vector<std::string> args) const {
-        args.insert(args.begin(), HEXCONV_BINARY);
-        return test_support::runProcess(args, {.cwd = dir.path()});
-    }
+    ProcessResult run(const std::vector<std::string>& args) const { return runIn(dir.path(), args); }
 
     // Every name under the working directory, sorted.
     std::vector<std::string> entries() const {
@@ -189,9 +194,7 @@ TEST_F(HexconvCli, SingleFileConversions) {
     for (const auto& c : cases) {
         TempDir work;
         work.write(c.input_name, c.input);
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), HEXCONV_BINARY);
-        const ProcessResult r = test_support::runProcess(args, {.cwd = work.path()});
+        const ProcessResult r = runIn(work.path(), c.args);
         EXPECT_EQ(r.exit_status, 0) << c.input_name;
         EXPECT_EQ(r.out, c.out) << c.input_name;
         ASSERT_TRUE(work.exists(c.output_name)) << c.output_name;
@@ -253,8 +256,7 @@ TEST_F(HexconvCli, MaskOutputFolders) {
         fs::create_directory(work / "out");
         work.write("in/a.hex", kHex);
         work.write("in/b.hex", kHex);
-        const ProcessResult r =
-            test_support::runProcess({HEXCONV_BINARY, "in/*.hex", c.out_option}, {.cwd = work.path()});
+        const ProcessResult r = runIn(work.path(), {"in/*.hex", c.out_option});
         EXPECT_EQ(r.exit_status, 0) << c.out_option;
         EXPECT_EQ(r.out,
                   kBanner + line("in/a.hex --> " + c.out_a) + line("in/b.hex --> " + c.out_b) + converted(2))
@@ -312,9 +314,7 @@ TEST_F(HexconvCli, FailedConversionsKeepOlderOutput) {
         work.write(c.input_name, c.input);
         const std::string output_name = c.input_name == "x.hex" ? "x.bin" : "x.hex";
         work.write(output_name, older);
-        std::vector<std::string> args = c.args;
-        args.insert(args.begin(), HEXCONV_BINARY);
-        const ProcessResult r = test_support::runProcess(args, {.cwd = work.path()});
+        const ProcessResult r = runIn(work.path(), c.args);
         EXPECT_EQ(r.exit_status, c.exit_status) << c.what;
         EXPECT_EQ(r.out, c.out) << c.what;
         EXPECT_EQ(work.read(output_name), older) << c.what;
