@@ -1,0 +1,51 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+struct RefusedRun {
+    std::vector<std::string> words;
+    bool usage;
+    std::string out;
+};
+
+void PrintTo(const RefusedRun& c, std::ostream* os) {
+    *os << testing::PrintToString(c.words);
+}
+
+class VantrelRefuses : public testing::TestWithParam<RefusedRun> {};
+
+// The command line is refused before any USB access, so these runs need no board.
+TEST_P(VantrelRefuses, WithErrorLineAndStatusOne) {
+    const RefusedRun& c = GetParam();
+    test_support::TempDir dir;
+    std::vector<std::string> argv{VANTREL_PATH};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+
+    const test_support::ProcessResult result = test_support::runProcess(argv, {.cwd = dir.path()});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, c.out);
+    if (c.usage) {
+        EXPECT_NE(result.err.find("\nUsage: \n    vantrel -t <eeprom_type> -r <filename> \n"),
+                  std::string::npos)
+            << result.err;
+    } else {
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "a refused run must create no file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, VantrelRefuses,
+    testing::Values(RefusedRun{{}, true, "Error: Wrong number of arguments\n"},
+                    RefusedRun{{"-t", "24LC02", "-t", "24LC04"}, false, "Error: Conflicting options\n"},
+                    RefusedRun{{"-t", "24LC02", "-R", "out.hex"}, true, "Error: Illegal arguments '-R'\n"},
+                    RefusedRun{
+                        {"-t", "24LC32", "-r", "out.hex"}, true, "Error: Unknown EEPROM type '24LC32'\n"}));
+
+}  // namespace
