@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "control_transfer.h"
+#include "eeprom_model.h"
+
+namespace fx2sim {
+
+// The Nth control transfer to a board (1-based) ends with `result` instead of its answer.
+struct InjectedFailure {
+    unsigned transfer_number = 0;
+    TransferResult result = TransferResult::Stall;
+};
+
+struct BoardConfig {
+    std::uint16_t vid = 0x04B4;
+    std::uint16_t pid = 0x8613;
+    const EepromPart* eeprom_part = &defaultEepromPart();
+    std::optional<std::filesystem::path> eeprom_file;
+    // The bConfigurationValue reported before anyone sets one; 0 is unconfigured.
+    int configuration = 1;
+    std::optional<int> claim_errno;
+    std::optional<InjectedFailure> failure;
+    std::optional<std::uint16_t> corrupted_readback_address;
+    bool eeprom_writes_ignored = false;
+};
+
+}  // namespace fx2sim

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace fx2sim {
+
+// The environment of the command under test: this process's own (which holds the testbed's
+// UMOCKDEV_DIR) with the umockdev preload library in front of LD_PRELOAD and ASan's link
+// order check switched off, as the preload library would otherwise come before ASan's runtime.
+std::vector<std::string> commandEnvironment();
+
+// Runs `command` (looked up in PATH when it has no slash) with `environment`, sharing this
+// process's working directory and standard streams, and waits for it. Returns its exit
+// status, or 128 + signal number when a signal ended it. Throws std::runtime_error when it
+// cannot be started.
+int runCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment);
+
+}  // namespace fx2sim

@@ -1,0 +1,148 @@
+#include "options.h"
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <string_view>
+#include <utility>
+
+namespace fx2sim {
+
+namespace {
+
+constexpr std::array<std::pair<std::string_view, int>, 9> ERRNO_NAMES{{
+    {"EACCES", EACCES},
+    {"EBUSY", EBUSY},
+    {"EINVAL", EINVAL},
+    {"EIO", EIO},
+    {"ENODEV", ENODEV},
+    {"ENOENT", ENOENT},
+    {"ENOMEM", ENOMEM},
+    {"EPERM", EPERM},
+    {"EPROTO", EPROTO},
+}};
+
+template <typename T>
+std::optional<T> parseNumber(std::string_view text, int base) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+std::optional<std::uint16_t> parseHex16(std::string_view text) {
+    if (text.size() > 4) return std::nullopt;
+    return parseNumber<std::uint16_t>(text, 16);
+}
+
+std::pair<std::uint16_t, std::uint16_t> parseUsbId(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon != std::string_view::npos) {
+        auto vid = parseHex16(text.substr(0, colon));
+        auto pid = parseHex16(text.substr(colon + 1));
+        if (vid && pid) return {*vid, *pid};
+    }
+    throw OptionError("--board wants VID:PID in hex, e.g. 04B4:8613, not '" + std::string(text) + "'");
+}
+
+int parseErrno(std::string_view text) {
+    for (const auto& [name, value] : ERRNO_NAMES) {
+        if (name == text) return value;
+    }
+    throw OptionError("--fail-claim: unknown errno name '" + std::string(text) + "'");
+}
+
+InjectedFailure parseFailure(std::string_view text) {
+    const auto colon = text.find(':');
+    const auto number = parseNumber<unsigned>(text.substr(0, colon), 10);
+    if (colon != std::string_view::npos && number && *number > 0) {
+        const std::string_view kind = text.substr(colon + 1);
+        if (kind == "timeout") return {*number, TransferResult::Timeout};
+        if (kind == "stall") return {*number, TransferResult::Stall};
+        if (kind == "short") return {*number, TransferResult::Short};
+    }
+    throw OptionError("--fail-at wants N:timeout, N:stall or N:short with N from 1, not '" +
+                      std::string(text) + "'");
+}
+
+class ArgumentReader {
+public:
+    explicit ArgumentReader(const std::vector<std::string>& args) : args_(args) {}
+
+    bool done() const { return next_ == args_.size(); }
+    const std::string& take() { return args_[next_++]; }
+    const std::string& valueOf(const std::string& option) {
+        if (done()) throw OptionError(option + " needs a value");
+        return take();
+    }
+    std::vector<std::string> rest() {
+        return {args_.begin() + static_cast<std::ptrdiff_t>(next_), args_.end()};
+    }
+
+private:
+    const std::vector<std::string>& args_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+SimOptions parseOptions(const std::vector<std::string>& args) {
+    SimOptions options;
+    ArgumentReader reader(args);
+    auto current_board = [&options]() -> BoardConfig& {
+        if (options.boards.empty()) options.boards.emplace_back();
+        return options.boards.back();
+    };
+
+    bool saw_separator = false;
+    while (!reader.done()) {
+        const std::string& option = reader.take();
+        if (option == "--") {
+            saw_separator = true;
+            break;
+        }
+        if (option == "--board") {
+            BoardConfig board;
+            std::tie(board.vid, board.pid) = parseUsbId(reader.valueOf(option));
+            options.boards.push_back(board);
+        } else if (option == "--eeprom-type") {
+            const std::string& name = reader.valueOf(option);
+            const EepromPart* part = findEepromPart(name);
+            if (part == nullptr) throw OptionError("--eeprom-type: unknown EEPROM type '" + name + "'");
+            current_board().eeprom_part = part;
+        } else if (option == "--eeprom") {
+            current_board().eeprom_file = reader.valueOf(option);
+        } else if (option == "--config") {
+            const std::string& text = reader.valueOf(option);
+            const auto value = parseNumber<unsigned>(text, 10);
+            if (!value || *value > 255)
+                throw OptionError("--config wants a number from 0 to 255, not '" + text + "'");
+            current_board().configuration = static_cast<int>(*value);
+        } else if (option == "--fail-claim") {
+            current_board().claim_errno = parseErrno(reader.valueOf(option));
+        } else if (option == "--fail-at") {
+            current_board().failure = parseFailure(reader.valueOf(option));
+        } else if (option == "--ram-readback-differs") {
+            const std::string& text = reader.valueOf(option);
+            const auto address = parseHex16(text);
+            if (!address || *address >= 0x4000) {
+                throw OptionError("--ram-readback-differs wants a RAM address from 0 to 3FFF in hex, not '" +
+                                  text + "'");
+            }
+            current_board().corrupted_readback_address = address;
+        } else if (option == "--eeprom-writes-ignored") {
+            current_board().eeprom_writes_ignored = true;
+        } else if (option == "--log") {
+            options.log_file = reader.valueOf(option);
+        } else {
+            throw OptionError("unknown option '" + option + "'");
+        }
+    }
+    if (!saw_separator) throw OptionError("missing '--' before the command to run");
+    options.command = reader.rest();
+    if (options.command.empty()) throw OptionError("no command given after '--'");
+    if (options.boards.empty()) options.boards.emplace_back();
+    return options;
+}
+
+}  // namespace fx2sim

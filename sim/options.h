@@ -1,0 +1,30 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "board_config.h"
+
+namespace fx2sim {
+
+struct SimOptions {
+    std::vector<BoardConfig> boards;
+    std::optional<std::filesystem::path> log_file;
+    // The command to run under the testbed, its program first.
+    std::vector<std::string> command;
+};
+
+class OptionError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// `args` excludes the program name. Board options given before any --board describe a
+// first board with the default identity; without any board option one default board exists.
+// Throws OptionError with a one-line reason.
+SimOptions parseOptions(const std::vector<std::string>& args);
+
+}  // namespace fx2sim

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "control_transfer.h"
+
+namespace fx2sim {
+
+// "<board#> <bmRequestType> <bRequest> <wValue> <wIndex> <wLength> <result>[ <data>]"
+std::string formatTransferLine(int board_number, const SetupPacket& setup, const TransferOutcome& outcome);
+std::string formatSetConfigurationLine(int board_number, int configuration);
+
+// Appends one line per event to a file; each line is flushed at once so that the log is
+// complete however the command under test ends. Without a file nothing is written.
+class TransferLog {
+public:
+    // Throws std::runtime_error when the file cannot be opened for appending.
+    explicit TransferLog(const std::optional<std::filesystem::path>& file);
+    ~TransferLog();
+    TransferLog(const TransferLog&) = delete;
+    TransferLog& operator=(const TransferLog&) = delete;
+
+    void append(const std::string& line);
+
+private:
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace fx2sim
