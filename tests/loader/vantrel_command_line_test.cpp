@@ -27,7 +27,9 @@ TEST_P(VantrelRefuses, WithErrorLineAndStatusOne) {
     std::vector<std::string> argv{VANTREL_PATH};
     argv.insert(argv.end(), c.words.begin(), c.words.end());
 
-    const test_support::ProcessResult result = test_support::runProcess(argv, {.cwd = dir.path()});
+    test_support::ProcessOptions options;
+    options.cwd = dir.path();
+    const test_support::ProcessResult result = test_support::runProcess(argv, options);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, c.out);
     if (c.usage) {
