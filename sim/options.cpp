@@ -134,6 +134,8 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
             current_board().eeprom_writes_ignored = true;
         } else if (option == "--log") {
             options.log_file = reader.valueOf(option);
+        } else if (!option.starts_with('-')) {
+            throw OptionError("missing '--' before the command '" + option + "'");
         } else {
             throw OptionError("unknown option '" + option + "'");
         }

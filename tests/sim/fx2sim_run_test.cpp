@@ -1,0 +1,167 @@
+// Runs the real fx2sim with the libusb probe under it, so that libusb's own enumeration,
+// transfer submission, reaping and timeout handling meet the simulated boards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "temp_dir.h"
+
+namespace {
+
+using test_support::ProcessResult;
+using test_support::TempDir;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) result.push_back(line);
+    return result;
+}
+
+class Fx2simRun : public ::testing::Test {
+protected:
+    // fx2sim <sim_args> -- usb_probe <probe_args>
+    ProcessResult probe(std::vector<std::string> sim_args, const std::vector<std::string>& probe_args) {
+        sim_args.insert(sim_args.begin(), FX2SIM_PATH);
+        sim_args.insert(sim_args.end(), {"--", USB_PROBE_PATH});
+        sim_args.insert(sim_args.end(), probe_args.begin(), probe_args.end());
+        return test_support::runProcess(sim_args, {.cwd = dir.path()});
+    }
+    std::vector<std::string> log() const { return lines(dir.read("transfers.log")); }
+
+    TempDir dir;
+    const std::string log_file = (dir / "transfers.log").string();
+};
+
+TEST_F(Fx2simRun, EveryBoardIsListedWithItsIds) {
+    auto several = probe({"--board", "0925:3881", "--board", "2A0E:0020", "--board", "1234:5678"}, {"list"});
+    ASSERT_EQ(several.exit_status, 0) << several.err;
+    auto found = lines(several.out);
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, (std::vector<std::string>{"0925:3881 bus 1 device 2", "1234:5678 bus 1 device 4",
+                                               "2A0E:0020 bus 1 device 3"}));
+
+    auto default_board = probe({}, {"list"});
+    EXPECT_EQ(default_board.out, "04B4:8613 bus 1 device 2\n");
+}
+
+// One session as the loader runs it: the firmware load, its release, then EEPROM blocks, with
+// the EEPROM file loaded before and saved after.
+TEST_F(Fx2simRun, SessionIsLoggedAndTheEepromFileKeepsTheWrites) {
+    dir.write("eeprom.bin", "\x11\x22\x33");
+    auto result = probe({"--eeprom-type", "24LC02", "--eeprom", "eeprom.bin", "--log", log_file},
+                        {"04B4:8613", "in:A2:0:2", "out:A0:E600:01", "out:A0:0:02010000", "in:A0:0:4",
+                         "out:A0:E600:00", "in:A2:1:3", "out:A2:FE:AABB", "in:A9:0:2", "out:A9:0:77"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "config 1\nclaim OK\n"
+              "LIBUSB_ERROR_PIPE \n1\n4\n4 02010000\n1\n3 2233FF\n2\n2 CDCD\n1\n");
+    EXPECT_EQ(log(), (std::vector<std::string>{
+                         "1 C0 A2 0000 0000 0002 STALL",
+                         "1 40 A0 E600 0000 0001 OK 01",
+                         "1 40 A0 0000 0000 0004 OK 02010000",
+                         "1 C0 A0 0000 0000 0004 OK 02010000",
+                         "1 40 A0 E600 0000 0001 OK 00",
+                         "1 C0 A2 0001 0000 0003 OK 2233FF",
+                         "1 40 A2 00FE 0000 0002 OK AABB",
+                         "1 C0 A9 0000 0000 0002 OK CDCD",
+                         "1 40 A9 0000 0000 0001 OK 77",
+                     }));
+    EXPECT_EQ(dir.read("eeprom.bin"), "\x11\x22\x33" + std::string(251, '\xFF') + "\xAA\xBB");
+}
+
+TEST_F(Fx2simRun, SecondBoardIsLoggedUnderItsNumberAndAppendsToTheLog) {
+    dir.write("transfers.log", "earlier line\n");
+    auto result = probe({"--board", "0925:3881", "--board", "2A0E:0021", "--log", log_file},
+                        {"2A0E:0021", "in:A0:E600:1"});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(log(), (std::vector<std::string>{"earlier line", "2 C0 A0 E600 0000 0001 OK 00"}));
+}
+
+TEST_F(Fx2simRun, UnconfiguredBoardIsSetToConfigurationOne) {
+    auto unconfigured = probe({"--config", "0", "--log", log_file}, {"04B4:8613", "in:A0:0:1"});
+    ASSERT_EQ(unconfigured.exit_status, 0) << unconfigured.err;
+    EXPECT_EQ(unconfigured.out, "config 0\nclaim OK\n1 00\n");
+    EXPECT_EQ(log(), (std::vector<std::string>{"1 SETCONFIG 1", "1 C0 A0 0000 0000 0001 OK 00"}));
+}
+
+TEST_F(Fx2simRun, ClaimFailsWithTheErrnoAsked) {
+    struct Case {
+        const char* errno_name;
+        const char* libusb_error;
+    };
+    for (const Case& c : {Case{"EBUSY", "LIBUSB_ERROR_BUSY"}, Case{"ENODEV", "LIBUSB_ERROR_NO_DEVICE"}}) {
+        auto result = probe({"--fail-claim", c.errno_name}, {"04B4:8613"});
+        EXPECT_EQ(result.exit_status, 1) << "the command's status is passed on";
+        EXPECT_EQ(result.out, std::string("config 1\nclaim ") + c.libusb_error + "\n");
+    }
+}
+
+// A timed-out transfer must be cancelled by libusb and leave the board usable, as a stall
+// and a short transfer do.
+TEST_F(Fx2simRun, InjectedFailureHitsOnlyTheNthTransfer) {
+    struct Case {
+        const char* kind;
+        const char* probe_line;
+        const char* log_line;
+    };
+    const Case cases[] = {
+        {"timeout", "LIBUSB_ERROR_TIMEOUT ", "1 C0 A0 0000 0000 0004 TIMEOUT"},
+        {"stall", "LIBUSB_ERROR_PIPE ", "1 C0 A0 0000 0000 0004 STALL"},
+        {"short", "3 000000", "1 C0 A0 0000 0000 0004 SHORT 000000"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir / "transfers.log");
+        auto result = probe({"--fail-at", std::string("2:") + c.kind, "--log", log_file},
+                            {"04B4:8613", "in:A0:0:4", "in:A0:0:4", "in:A0:0:4"});
+        ASSERT_EQ(result.exit_status, 0) << result.err;
+        EXPECT_EQ(lines(result.out), (std::vector<std::string>{"config 1", "claim OK", "4 00000000",
+                                                               c.probe_line, "4 00000000"}))
+            << c.kind;
+        EXPECT_EQ(log().at(1), c.log_line);
+        EXPECT_EQ(log().size(), 3u);
+    }
+}
+
+TEST_F(Fx2simRun, ExitStatusIsTheCommandsOrOursOnOwnFailure) {
+    auto run = [this](std::vector<std::string> args) {
+        args.insert(args.begin(), FX2SIM_PATH);
+        return test_support::runProcess(args, {.cwd = dir.path()});
+    };
+    EXPECT_EQ(run({"--", "/bin/sh", "-c", "exit 7"}).exit_status, 7);
+    EXPECT_EQ(run({"--", "/bin/sh", "-c", "kill -9 $$"}).exit_status, 128 + 9);
+
+    auto bad_option = run({"--fail-at", "x", "--", "/bin/true"});
+    EXPECT_EQ(bad_option.exit_status, 125);
+    EXPECT_EQ(bad_option.err.rfind("fx2sim: --fail-at", 0), 0u) << bad_option.err;
+
+    auto missing_command = run({"--", (dir / "no-such-program").string()});
+    EXPECT_EQ(missing_command.exit_status, 125);
+    EXPECT_EQ(missing_command.err.rfind("fx2sim: ", 0), 0u) << missing_command.err;
+
+    dir.write("big.bin", std::string(257, '\0'));
+    auto oversize =
+        run({"--eeprom-type", "24LC02", "--eeprom", "big.bin", "--", "/bin/sh", "-c", "touch ran"});
+    EXPECT_EQ(oversize.exit_status, 125);
+    EXPECT_NE(oversize.err.find("more than the 24LC02 holds"), std::string::npos) << oversize.err;
+    EXPECT_FALSE(dir.exists("ran"));
+    EXPECT_EQ(dir.read("big.bin").size(), 257u);
+}
+
+TEST_F(Fx2simRun, CommandGetsThePreloadAndKeepsItsAsanOptions) {
+    auto result = test_support::runProcess(
+        {FX2SIM_PATH, "--", "/bin/sh", "-c", "printf '%s\\n%s\\n' \"$LD_PRELOAD\" \"$ASAN_OPTIONS\"; pwd"},
+        {.cwd = dir.path(), .env = {"ASAN_OPTIONS=detect_leaks=1"}});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const auto out = lines(result.out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].rfind("libumockdev-preload.so.0", 0), 0u);
+    EXPECT_EQ(out[1], "detect_leaks=1:verify_asan_link_order=0");
+    EXPECT_EQ(std::filesystem::canonical(out[2]), std::filesystem::canonical(dir.path()));
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "options.h"
+#include "transfer_log.h"
+
+namespace fx2sim {
+namespace {
+
+TEST(SimOptions, BoardsTakeTheOptionsThatFollowThem) {
+    const SimOptions options = parseOptions({"--eeprom-type",
+                                             "24LC02",
+                                             "--eeprom",
+                                             "a.bin",
+                                             "--board",
+                                             "0925:3881",
+                                             "--config",
+                                             "0",
+                                             "--fail-claim",
+                                             "EBUSY",
+                                             "--fail-at",
+                                             "7:short",
+                                             "--board",
+                                             "2a0e:20",
+                                             "--ram-readback-differs",
+                                             "3fff",
+                                             "--eeprom-writes-ignored",
+                                             "--log",
+                                             "x.log",
+                                             "--",
+                                             "cmd",
+                                             "--board"});
+    ASSERT_EQ(options.boards.size(), 3u);
+    const BoardConfig& first = options.boards[0];
+    EXPECT_EQ(first.vid, 0x04B4);
+    EXPECT_EQ(first.pid, 0x8613);
+    EXPECT_EQ(first.eeprom_part->name, "24LC02");
+    EXPECT_EQ(first.eeprom_file, "a.bin");
+
+    const BoardConfig& second = options.boards[1];
+    EXPECT_EQ(second.vid, 0x0925);
+    EXPECT_EQ(second.pid, 0x3881);
+    EXPECT_EQ(second.eeprom_part->name, "24LC128");
+    EXPECT_FALSE(second.eeprom_file);
+    EXPECT_EQ(second.configuration, 0);
+    EXPECT_EQ(second.claim_errno, EBUSY);
+    ASSERT_TRUE(second.failure);
+    EXPECT_EQ(second.failure->transfer_number, 7u);
+    EXPECT_EQ(second.failure->result, TransferResult::Short);
+
+    const BoardConfig& third = options.boards[2];
+    EXPECT_EQ(third.vid, 0x2A0E);
+    EXPECT_EQ(third.pid, 0x0020);
+    EXPECT_EQ(third.configuration, 1);
+    EXPECT_EQ(third.corrupted_readback_address, 0x3FFF);
+    EXPECT_TRUE(third.eeprom_writes_ignored);
+    EXPECT_FALSE(third.claim_errno);
+
+    EXPECT_EQ(options.log_file, "x.log");
+    EXPECT_EQ(options.command, (std::vector<std::string>{"cmd", "--board"}));
+}
+
+TEST(SimOptions, WithoutBoardOptionsOneDefaultBoard) {
+    const SimOptions options = parseOptions({"--", "cmd"});
+    ASSERT_EQ(options.boards.size(), 1u);
+    EXPECT_EQ(options.boards[0].vid, 0x04B4);
+    EXPECT_EQ(options.boards[0].pid, 0x8613);
+    EXPECT_EQ(options.boards[0].eeprom_part->name, "24LC128");
+    EXPECT_FALSE(options.boards[0].failure);
+}
+
+TEST(SimOptions, BadArgumentsAreRefusedWithTheirReason) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {{"cmd"}, "missing '--'"},
+        {{"--"}, "no command"},
+        {{"--board", "04B4", "--", "cmd"}, "VID:PID"},
+        {{"--board", "04B4:86133", "--", "cmd"}, "VID:PID"},
+        {{"--board", "g4B4:8613", "--", "cmd"}, "VID:PID"},
+        {{"--eeprom-type", "24LC256", "--", "cmd"}, "unknown EEPROM type '24LC256'"},
+        {{"--config", "256", "--", "cmd"}, "--config"},
+        {{"--fail-claim", "EWHATEVER", "--", "cmd"}, "unknown errno name"},
+        {{"--fail-at", "0:stall", "--", "cmd"}, "--fail-at"},
+        {{"--fail-at", "3:crash", "--", "cmd"}, "--fail-at"},
+        {{"--fail-at", "3", "--", "cmd"}, "--fail-at"},
+        {{"--ram-readback-differs", "4000", "--", "cmd"}, "--ram-readback-differs"},
+        {{"--log"}, "--log needs a value"},
+        {{"--verbose", "--", "cmd"}, "unknown option '--verbose'"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parseOptions(c.args);
+            ADD_FAILURE() << "accepted: " << c.args[0];
+        } catch (const OptionError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
+    }
+}
+
+TEST(TransferLogLine, FixedWidthUpperCaseFieldsAndDataOnlyWhenBytesMoved) {
+    struct Case {
+        SetupPacket setup;
+        TransferOutcome outcome;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{0x40, 0xA0, 0xE600, 0, 1}, {TransferResult::Ok, {0x01}}, "1 40 A0 E600 0000 0001 OK 01"},
+        {{0xC0, 0xA9, 0x3FC0, 0, 4},
+         {TransferResult::Ok, {0xab, 0x00, 0xff, 0x0c}},
+         "1 C0 A9 3FC0 0000 0004 OK AB00FF0C"},
+        {{0xC0, 0xA2, 0x0040, 0x12, 64}, {TransferResult::Stall, {}}, "1 C0 A2 0040 0012 0040 STALL"},
+        {{0xC0, 0xA2, 0x0000, 0, 64}, {TransferResult::Timeout, {}}, "1 C0 A2 0000 0000 0040 TIMEOUT"},
+        {{0x40, 0xA0, 0x0000, 0, 2}, {TransferResult::Short, {0x7E}}, "1 40 A0 0000 0000 0002 SHORT 7E"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(formatTransferLine(1, c.setup, c.outcome), c.line);
+    EXPECT_EQ(formatTransferLine(12, {0x40, 0xA0, 0, 0, 0}, {}), "12 40 A0 0000 0000 0000 OK");
+    EXPECT_EQ(formatSetConfigurationLine(2, 1), "2 SETCONFIG 1");
+}
+
+}  // namespace
+}  // namespace fx2sim
