@@ -15,6 +15,13 @@ namespace {
 using test_support::ProcessResult;
 using test_support::TempDir;
 
+test_support::ProcessOptions runIn(const std::filesystem::path& cwd, std::vector<std::string> env = {}) {
+    test_support::ProcessOptions options;
+    options.cwd = cwd;
+    options.env = std::move(env);
+    return options;
+}
+
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> result;
     std::istringstream stream(text);
@@ -29,7 +36,7 @@ protected:
         sim_args.insert(sim_args.begin(), FX2SIM_PATH);
         sim_args.insert(sim_args.end(), {"--", USB_PROBE_PATH});
         sim_args.insert(sim_args.end(), probe_args.begin(), probe_args.end());
-        return test_support::runProcess(sim_args, {.cwd = dir.path()});
+        return test_support::runProcess(sim_args, runIn(dir.path()));
     }
     std::vector<std::string> log() const { return lines(dir.read("transfers.log")); }
 
@@ -130,7 +137,7 @@ TEST_F(Fx2simRun, InjectedFailureHitsOnlyTheNthTransfer) {
 TEST_F(Fx2simRun, ExitStatusIsTheCommandsOrOursOnOwnFailure) {
     auto run = [this](std::vector<std::string> args) {
         args.insert(args.begin(), FX2SIM_PATH);
-        return test_support::runProcess(args, {.cwd = dir.path()});
+        return test_support::runProcess(args, runIn(dir.path()));
     };
     EXPECT_EQ(run({"--", "/bin/sh", "-c", "exit 7"}).exit_status, 7);
     EXPECT_EQ(run({"--", "/bin/sh", "-c", "kill -9 $$"}).exit_status, 128 + 9);
@@ -155,7 +162,7 @@ TEST_F(Fx2simRun, ExitStatusIsTheCommandsOrOursOnOwnFailure) {
 TEST_F(Fx2simRun, CommandGetsThePreloadAndKeepsItsAsanOptions) {
     auto result = test_support::runProcess(
         {FX2SIM_PATH, "--", "/bin/sh", "-c", "printf '%s\\n%s\\n' \"$LD_PRELOAD\" \"$ASAN_OPTIONS\"; pwd"},
-        {.cwd = dir.path(), .env = {"ASAN_OPTIONS=detect_leaks=1"}});
+        runIn(dir.path(), {"ASAN_OPTIONS=detect_leaks=1"}));
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto out = lines(result.out);
     ASSERT_EQ(out.size(), 3u);
