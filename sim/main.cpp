@@ -13,6 +13,18 @@ namespace {
 // Our own failures must not be mistaken for the command's exit status.
 constexpr int SIM_FAILURE_STATUS = 125;
 
+constexpr const char* USAGE =
+    "usage: fx2sim [--board VID:PID] [board options] [--log FILE] -- COMMAND [ARGS...]\n"
+    "  --board VID:PID              start another board (hex ids; default 04B4:8613)\n"
+    "  --eeprom-type NAME           24LC01 24LC02 24LC04 24LC64 24LC128 M24128 (default 24LC128)\n"
+    "  --eeprom FILE                raw EEPROM contents, loaded at start, saved at the end\n"
+    "  --config N                   configuration reported at first (default 1)\n"
+    "  --fail-claim ERRNO           claiming interface 0 fails, e.g. EBUSY\n"
+    "  --fail-at N:KIND             the Nth control transfer ends in timeout, stall or short\n"
+    "  --ram-readback-differs ADDR  RAM byte ADDR (hex) reads back inverted\n"
+    "  --eeprom-writes-ignored      EEPROM writes are acknowledged but not stored\n"
+    "  --log FILE                   append one line per control transfer\n";
+
 int fail(const std::string& reason) {
     std::fprintf(stderr, "fx2sim: %s\n", reason.c_str());
     return SIM_FAILURE_STATUS;
@@ -25,8 +37,9 @@ int main(int argc, char** argv) {
     try {
         options = fx2sim::parseOptions({argv + 1, argv + argc});
     } catch (const fx2sim::OptionError& error) {
-        return fail(std::string(error.what()) +
-                    "\nusage: fx2sim [--board VID:PID] [board options] [--log FILE] -- COMMAND [ARGS...]");
+        const int status = fail(error.what());
+        std::fputs(USAGE, stderr);
+        return status;
     }
 
     try {

@@ -59,6 +59,11 @@ UsbfsDevice::UsbfsDevice(Board& board, int board_number, TransferLog& log,
     g_signal_connect(handler_.get(), "handle-ioctl", G_CALLBACK(&UsbfsDevice::onIoctl), this);
 }
 
+UsbfsDevice::~UsbfsDevice() {
+    // The testbed may still hold the handler; it must not call back into a dead object.
+    g_signal_handlers_disconnect_by_data(handler_.get(), this);
+}
+
 gboolean UsbfsDevice::onIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer self) {
     static_cast<UsbfsDevice*>(self)->handleIoctl(client);
     return TRUE;

@@ -21,6 +21,7 @@ public:
     using ConfigurationChanged = std::function<void(int configuration)>;
 
     UsbfsDevice(Board& board, int board_number, TransferLog& log, ConfigurationChanged configuration_changed);
+    ~UsbfsDevice();
     UsbfsDevice(const UsbfsDevice&) = delete;
     UsbfsDevice& operator=(const UsbfsDevice&) = delete;
 
