@@ -105,7 +105,7 @@ std::string toIntelHex(const Bytes& bytes, unsigned base) {
 
 std::string dump(const Bytes& bytes) {
     std::string text = "       ";
-    char cell[16];
+    char cell[32];
     for (unsigned column = 0; column < 16; column++) {
         std::snprintf(cell, sizeof cell, " %X ", column);
         text += cell;

@@ -25,7 +25,7 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
         {"no data records, programmed part", full, ":00000001FF\n", "Error: Verify failed\n", 1},
         {"file gives the lower half only", upper_half_programmed, toIntelHex(Bytes(128, 0xFF)),
          "Error: Verify failed\n", 1},
-        {"address beyond the part", full, toIntelHex(full) + toIntelHex(Bytes(1, 0), 256),
+        {"address beyond the part", full, ":0101000000FE\n" + toIntelHex(full),
          "Error: Address too large when loading hex file\n", 1},
     };
     for (const auto& c : cases) {
