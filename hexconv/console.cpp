@@ -25,7 +25,7 @@ void showBanner(const Settings& settings) {
 void showUsage(const Settings& settings, std::string_view program_path) {
     showBanner(settings);
     writeLine("Usage:");
-    writeLine("  " + std::string(fileNamePart(program_path)) +
+    writeLine(std::string("  ").append(fileNamePart(program_path)) +
               " <input> [-b|-h] [-fh=XX] [-s] [-w=N] [-o=FN]");
     writeLine("where (in any order):");
     writeLine("  input  : input file name (may be filemask for group conversion)");
@@ -57,10 +57,10 @@ void showUsage(const Settings& settings, std::string_view program_path) {
 }
 
 void fatalError(std::string_view message, ExitCode code) {
-    writeLine("Error: " + std::string(message) + ".");
+    writeLine(std::string("Error: ").append(message).append("."));
     std::exit(code);
 }
 
 std::string inQuotes(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
+    return std::string("\"").append(text).append("\"");
 }
