@@ -1,7 +1,7 @@
 #include "ozyn_hexio.h"
 
-#include <charconv>
-#include <optional>
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -9,20 +9,35 @@ namespace {
 constexpr std::string_view kEndRecord = ":00000001FF";
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
+// Digit values of the hex characters, -1 for every other byte.
+constexpr std::array<std::int8_t, 256> kHexValue = [] {
+    std::array<std::int8_t, 256> table{};
+    table.fill(-1);
+    for (int i = 0; i < 10; ++i) {
+        table['0' + i] = static_cast<std::int8_t>(i);
+    }
+    for (int i = 0; i < 6; ++i) {
+        table['A' + i] = static_cast<std::int8_t>(10 + i);
+        table['a' + i] = static_cast<std::int8_t>(10 + i);
+    }
+    return table;
+}();
+
 // Reads the hex field at the 1-based character positions first .. first + width - 1. A line that
-// ends early gives a shorter field; no characters at all, or any non-hex one, give nothing.
-std::optional<unsigned> readField(std::string_view line, std::size_t first, std::size_t width) {
+// ends early gives a shorter field; no characters at all, or any non-hex one, make it unreadable.
+bool readField(std::string_view line, std::size_t first, std::size_t width, unsigned& value) {
     if (first > line.size()) {
-        return std::nullopt;
+        return false;
     }
-    const std::string_view field = line.substr(first - 1, width);
-    unsigned value = 0;
-    const char* end = field.data() + field.size();
-    const auto [ptr, ec] = std::from_chars(field.data(), end, value, 16);
-    if (ec != std::errc() || ptr != end) {
-        return std::nullopt;
+    value = 0;
+    for (const char c : line.substr(first - 1, width)) {
+        const int digit = kHexValue[static_cast<unsigned char>(c)];
+        if (digit < 0) {
+            return false;
+        }
+        value = value * 16 + static_cast<unsigned>(digit);
     }
-    return value;
+    return true;
 }
 
 char* putHexByte(char* out, unsigned value) {
@@ -112,10 +127,13 @@ std::string TIntelHexConverter::hexToBin() {
     status_ = TConvertStatus::csOk;
     bool end_seen = false;
     const std::string_view text = hex_;
+    // Two text digits per byte; holes may need more, and append grows the rest.
+    result.reserve(text.size() / 2);
+    const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
     std::size_t pos = 0;
     while (pos < text.size()) {
-        const std::size_t brk = text.find_first_of("\r\n", pos);
-        const std::size_t line_end = brk == std::string_view::npos ? text.size() : brk;
+        const std::size_t line_end =
+            static_cast<std::size_t>(std::find_if(text.begin() + pos, text.end(), is_break) - text.begin());
         const std::string_view line = text.substr(pos, line_end - pos);
         if (line == kEndRecord) {
             end_seen = true;
@@ -144,42 +162,39 @@ void TIntelHexConverter::parseRecord(std::string_view line, std::string& bytes) 
     if (line.empty() || line[0] != ':') {
         return;
     }
-    const auto count = readField(line, 2, 2);
-    if (!count) {
+    unsigned count = 0;
+    unsigned address = 0;
+    unsigned type = 0;
+    if (!readField(line, 2, 2, count) || !readField(line, 4, 4, address) || !readField(line, 8, 2, type)) {
         return;
     }
-    const auto address = readField(line, 4, 4);
-    if (!address) {
-        return;
-    }
-    const auto type = readField(line, 8, 2);
-    if (!type) {
-        return;
-    }
-    if (*type != 0) {
+    if (type != 0) {
         status_ = TConvertStatus::csUnsupportedRec;
         return;
     }
-    if (cur_addr_ < *address) {
-        appendFill(bytes, *address - cur_addr_);
-    } else if (cur_addr_ > *address) {
+    if (cur_addr_ < address) {
+        appendFill(bytes, address - cur_addr_);
+    } else if (cur_addr_ > address) {
         // The record goes back or overlaps an earlier one.
         return;
     }
-    unsigned sum = *count + (*address >> 8) + (*address & 0xFF);
-    for (unsigned i = 0; i < *count; ++i) {
-        const auto byte = readField(line, 10 + 2 * i, 2);
-        if (!byte) {
+    unsigned sum = count + (address >> 8) + (address & 0xFF);
+    // Bytes of a record that turns out bad do no harm: a bad record empties the whole result.
+    const std::size_t start = bytes.size();
+    bytes.resize(start + count);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned byte = 0;
+        if (!readField(line, 10 + 2 * i, 2, byte)) {
             return;
         }
-        sum += *byte;
-        bytes.push_back(static_cast<char>(*byte));
+        sum += byte;
+        bytes[start + i] = static_cast<char>(byte);
     }
-    const auto checksum = readField(line, 10 + 2 * *count, 2);
-    if (!checksum) {
+    unsigned checksum = 0;
+    if (!readField(line, 10 + 2 * count, 2, checksum)) {
         return;
     }
-    sum += *checksum;
+    sum += checksum;
     status_ = (sum & 0xFF) == 0 ? TConvertStatus::csOk : TConvertStatus::csInvalidCRC;
-    cur_addr_ = static_cast<std::uint16_t>(cur_addr_ + *count);
+    cur_addr_ = static_cast<std::uint16_t>(cur_addr_ + count);
 }
