@@ -1,19 +1,51 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the tools and shows them at work in a scratch directory.
+# Sets up the machine, builds the tools and runs the main job: on a simulated 24LC128 board
+# holding a sample image, vantrel reads the EEPROM, programs a new image and verifies it, and
+# the simulated EEPROM file shows the result. hexconv makes the new image's HEX file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh" "$root/build" -DFX2TOOLS_TESTS=OFF
 
+vantrel="$root/build/loader/vantrel"
+hexconv="$root/build/hexconv/hexconv"
+fx2sim="$root/build/sim/fx2sim"
+
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-hexconv="$root/build/hexconv/hexconv"
 
-printf 'FX2 demo image\x00\x01\x02\xfe\xff' > sample.bin
-echo "== hexconv: binary to Intel HEX"
-"$hexconv" sample.bin -o=sample.hex
-cat sample.hex; echo
-echo "== hexconv: Intel HEX back to binary"
-"$hexconv" sample.hex -o=roundtrip.bin
-cmp sample.bin roundtrip.bin && echo "round trip identical: $(wc -c < roundtrip.bin) bytes"
+# On a real board the user supplies the EEPROM access firmware as Vend_Ax.hex; here the
+# project's stand-in serves, and the simulated board plays its part.
+cp "$root/sim/firmware/standin_firmware.hex" Vend_Ax.hex
+
+# The board's EEPROM starts with an FX2 "C0" boot record (VID 04B4, PID 8613) and a label.
+{ printf '\xC0\xB4\x04\x13\x86\x00\xA0\x00'; printf 'sample board image'; } > board_eeprom.bin
+
+# Dumps of a 16 KiB part are mostly erased rows; show each run of them as one line.
+fold_erased_rows() {
+  awk '/^[0-9A-F]+: (FF )+$/ { n++; next }
+       { if (n) { printf "        ... %d rows of FF ...\n", n; n = 0 } print }
+       END { if (n) printf "        ... %d rows of FF ...\n", n }'
+}
+
+on_board() {
+  echo
+  echo "\$ vantrel $*"
+  "$fx2sim" --eeprom-type 24LC128 --eeprom board_eeprom.bin -- "$vantrel" "$@" | fold_erased_rows
+}
+
+on_board -t 24LC128 -r original.hex
+
+{ printf '\xC2\xB4\x04\x13\x86\x01\x00\x00'; printf 'new image, programmed by vantrel'; } > new.bin
+echo
+echo "\$ hexconv new.bin -o=new.hex"
+"$hexconv" new.bin -o=new.hex
+cat new.hex; echo
+
+on_board -t 24LC128 -p new.hex
+on_board -t 24LC128 -v new.hex
+
+echo
+echo "Simulated EEPROM file afterwards (first 64 of $(wc -c < board_eeprom.bin) bytes):"
+od -A x -t x1z -N 64 board_eeprom.bin
