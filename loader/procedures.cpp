@@ -27,6 +27,21 @@ void readWholeEeprom(const Libusb::Device& handle, HexImage& eeprom_image, const
     uploadEepromFromTarget(handle, eeprom_image, eepromType.eepromAccessType);
 }
 
+// The opening that every procedure shares once the board is open: start the EEPROM access
+// firmware and read the whole part, refusing a read of the wrong address width.
+// `echo_failed_read` also prints the reason bare, so that the error line continues it.
+void startFirmwareAndReadEeprom(const Libusb::Device& handle, HexImage& eeprom_image,
+                                const EepromTypes& eepromType, bool echo_failed_read) {
+    downloadEepromUtility(handle);
+    readWholeEeprom(handle, eeprom_image, eepromType);
+    if (isFailedRead(eeprom_image)) {
+        if (echo_failed_read) {
+            std::printf("%s", failed_read_message);
+        }
+        throw MyException("%s", failed_read_message);
+    }
+}
+
 // A file shorter than the part is completed with the fill byte 0xFF.
 void loadFullSizeImage(HexImage& image, const std::string& filename, const EepromTypes& eepromType) {
     image.loadHexFile(filename.c_str());
@@ -40,14 +55,8 @@ void readEeprom(EepromTypes eepromType, const std::string& filename) {
     Libusb::Device handle = libusb.openDevice(usbIds);
     std::printf("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", handle->pid, handle->vid, handle->description);
 
-    downloadEepromUtility(handle);
-
     HexImage eeprom_image(eepromType.size, 0xFF);
-    readWholeEeprom(handle, eeprom_image, eepromType);
-    if (isFailedRead(eeprom_image)) {
-        std::printf("%s", failed_read_message);
-        throw MyException("%s", failed_read_message);
-    }
+    startFirmwareAndReadEeprom(handle, eeprom_image, eepromType, true);
 
     eeprom_image.saveHexFile(filename.c_str());
     std::printf("Original EEPROM contents (%d bytes) (saved to %s) :\n",
@@ -59,13 +68,8 @@ void writeEeprom(EepromTypes eepromType, const std::string& new_load_filename) {
     Libusb libusb;
     Libusb::Device handle = libusb.openDevice(usbIds);
 
-    downloadEepromUtility(handle);
-
     HexImage original_eeprom_image(eepromType.size, 0xFF);
-    readWholeEeprom(handle, original_eeprom_image, eepromType);
-    if (isFailedRead(original_eeprom_image)) {
-        throw MyException("%s", failed_read_message);
-    }
+    startFirmwareAndReadEeprom(handle, original_eeprom_image, eepromType, false);
 
     // The backup is on disk before the user's file is even read, so nothing is programmed
     // without a copy of the old contents.
@@ -101,13 +105,8 @@ void verifyEeprom(EepromTypes eepromType, const std::string& new_load_filename) 
     Libusb libusb;
     Libusb::Device handle = libusb.openDevice(usbIds);
 
-    downloadEepromUtility(handle);
-
     HexImage original_eeprom_image(eepromType.size, 0xFF);
-    readWholeEeprom(handle, original_eeprom_image, eepromType);
-    if (isFailedRead(original_eeprom_image)) {
-        throw MyException("%s", failed_read_message);
-    }
+    startFirmwareAndReadEeprom(handle, original_eeprom_image, eepromType, false);
 
     std::printf("EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
     original_eeprom_image.print();
