@@ -10,7 +10,7 @@ packages=(
   umockdev libumockdev-dev
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(binutils srecord time)
+  packages+=(binutils srecord time bc)
 fi
 
 missing=()
