@@ -17,7 +17,8 @@ TEST(RunProcess, CapturesBothStreamsExitStatusAndWorkingDirectory) {
 }
 
 TEST(RunProcess, ReportsSignalsAndPassesEnvironment) {
-    auto result = runProcess({"/bin/sh", "-c", "printf %s \"$PROBE\"; kill -9 $$"}, {.cwd = {}, .env = {"PROBE=v1"}});
+    auto result = runProcess({"/bin/sh", "-c", "printf %s \"$PROBE\"; kill -9 $$"},
+                             {.cwd = {}, .env = {"PROBE=v1"}, .stdin_data = {}});
     EXPECT_EQ(result.out, "v1");
     EXPECT_EQ(result.exit_status, 128 + 9);
 }
