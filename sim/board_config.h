@@ -22,6 +22,12 @@ struct BoardConfig {
     std::optional<std::filesystem::path> eeprom_file;
     // The bConfigurationValue reported before anyone sets one; 0 is unconfigured.
     int configuration = 1;
+    // Opening the device node fails with this errno: EACCES (no access to it) or ENXIO (no device
+    // behind it).
+    std::optional<int> open_errno;
+    // The sysfs bConfigurationValue is missing, as once the board has gone.
+    bool configuration_attribute_missing = false;
+    std::optional<int> set_configuration_errno;
     std::optional<int> claim_errno;
     std::optional<InjectedFailure> failure;
     std::optional<std::uint16_t> corrupted_readback_address;

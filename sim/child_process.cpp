@@ -1,6 +1,8 @@
 #include "child_process.h"
 
 #include <glib.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -17,6 +19,14 @@ std::vector<char*> nullTerminated(const std::vector<std::string>& strings) {
     for (const std::string& text : strings) pointers.push_back(const_cast<char*>(text.c_str()));
     pointers.push_back(nullptr);
     return pointers;
+}
+
+// Runs in the child between fork and exec. Without these in its bounding set, even root gets
+// no way around file permissions after exec. An ordinary user has neither anyway, so a
+// refused drop changes nothing.
+void dropPermissionOverride(gpointer) {
+    prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
+    prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
 }
 
 }  // namespace
@@ -40,14 +50,17 @@ std::vector<std::string> commandEnvironment() {
     return result;
 }
 
-int runCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+int runCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+               FilePermissions permissions) {
     std::vector<char*> argv = nullTerminated(command);
     std::vector<char*> envp = nullTerminated(environment);
     GPid pid = 0;
     GError* error = nullptr;
     const auto flags = static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH_FROM_ENVP | G_SPAWN_DO_NOT_REAP_CHILD |
                                                 G_SPAWN_CHILD_INHERITS_STDIN);
-    if (!g_spawn_async(nullptr, argv.data(), envp.data(), flags, nullptr, nullptr, &pid, &error)) {
+    const GSpawnChildSetupFunc child_setup =
+        permissions == FilePermissions::Enforced ? &dropPermissionOverride : nullptr;
+    if (!g_spawn_async(nullptr, argv.data(), envp.data(), flags, child_setup, nullptr, &pid, &error)) {
         std::string reason = error->message;
         g_error_free(error);
         throw std::runtime_error(reason);

@@ -10,10 +10,18 @@ namespace fx2sim {
 // order check switched off, as the preload library would otherwise come before ASan's runtime.
 std::vector<std::string> commandEnvironment();
 
+enum class FilePermissions {
+    // The command keeps whatever this process may do.
+    Inherited,
+    // Run as root, the command still meets file permissions, as an ordinary user does.
+    Enforced,
+};
+
 // Runs `command` (looked up in PATH when it has no slash) with `environment`, sharing this
 // process's working directory and standard streams, and waits for it. Returns its exit
 // status, or 128 + signal number when a signal ended it. Throws std::runtime_error when it
 // cannot be started.
-int runCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment);
+int runCommand(const std::vector<std::string>& command, const std::vector<std::string>& environment,
+               FilePermissions permissions = FilePermissions::Inherited);
 
 }  // namespace fx2sim

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -19,6 +21,9 @@ constexpr const char* USAGE =
     "  --eeprom-type NAME           24LC01 24LC02 24LC04 24LC64 24LC128 M24128 (default 24LC128)\n"
     "  --eeprom FILE                raw EEPROM contents, loaded at start, saved at the end\n"
     "  --config N                   configuration reported at first (default 1)\n"
+    "  --fail-open ERRNO            opening the device node fails: EACCES or ENXIO\n"
+    "  --fail-get-config            the sysfs bConfigurationValue is missing\n"
+    "  --fail-set-config ERRNO      setting a configuration fails, e.g. EBUSY\n"
     "  --fail-claim ERRNO           claiming interface 0 fails, e.g. EBUSY\n"
     "  --fail-at N:KIND             the Nth control transfer ends in timeout, stall or short\n"
     "  --ram-readback-differs ADDR  RAM byte ADDR (hex) reads back inverted\n"
@@ -45,7 +50,12 @@ int main(int argc, char** argv) {
     try {
         fx2sim::TransferLog log(options.log_file);
         fx2sim::Testbed testbed(options.boards, log);
-        const int status = fx2sim::runCommand(options.command, fx2sim::commandEnvironment());
+        // A node nobody may open is only refused to a command that respects its permissions.
+        const bool node_refused = std::any_of(options.boards.begin(), options.boards.end(),
+                                              [](const auto& board) { return board.open_errno == EACCES; });
+        const int status = fx2sim::runCommand(
+            options.command, fx2sim::commandEnvironment(),
+            node_refused ? fx2sim::FilePermissions::Enforced : fx2sim::FilePermissions::Inherited);
         testbed.saveEeproms();
         return status;
     } catch (const std::exception& error) {

@@ -45,11 +45,18 @@ std::pair<std::uint16_t, std::uint16_t> parseUsbId(std::string_view text) {
     throw OptionError("--board wants VID:PID in hex, e.g. 04B4:8613, not '" + std::string(text) + "'");
 }
 
-int parseErrno(std::string_view text) {
+int parseErrno(const std::string& option, std::string_view text) {
     for (const auto& [name, value] : ERRNO_NAMES) {
         if (name == text) return value;
     }
-    throw OptionError("--fail-claim: unknown errno name '" + std::string(text) + "'");
+    throw OptionError(option + ": unknown errno name '" + std::string(text) + "'");
+}
+
+// Only these two can be shown through the device node itself, whoever runs the command.
+int parseOpenErrno(std::string_view text) {
+    if (text == "EACCES") return EACCES;
+    if (text == "ENXIO") return ENXIO;
+    throw OptionError("--fail-open wants EACCES or ENXIO, not '" + std::string(text) + "'");
 }
 
 InjectedFailure parseFailure(std::string_view text) {
@@ -118,8 +125,14 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
             if (!value || *value > 255)
                 throw OptionError("--config wants a number from 0 to 255, not '" + text + "'");
             current_board().configuration = static_cast<int>(*value);
+        } else if (option == "--fail-open") {
+            current_board().open_errno = parseOpenErrno(reader.valueOf(option));
+        } else if (option == "--fail-get-config") {
+            current_board().configuration_attribute_missing = true;
+        } else if (option == "--fail-set-config") {
+            current_board().set_configuration_errno = parseErrno(option, reader.valueOf(option));
         } else if (option == "--fail-claim") {
-            current_board().claim_errno = parseErrno(reader.valueOf(option));
+            current_board().claim_errno = parseErrno(option, reader.valueOf(option));
         } else if (option == "--fail-at") {
             current_board().failure = parseFailure(reader.valueOf(option));
         } else if (option == "--ram-readback-differs") {

@@ -1,5 +1,10 @@
 #include "testbed.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +30,19 @@ std::string configurationAttribute(int configuration) {
     return configuration == 0 ? std::string() : std::to_string(configuration) + "\n";
 }
 
+void bindSocketAt(const std::filesystem::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string text = path.string();
+    if (text.size() >= sizeof address.sun_path) throw std::runtime_error("path too long: " + text);
+    text.copy(address.sun_path, text.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // The socket file stays when the socket closes; nobody ever connects to it.
+    if (fd >= 0) close(fd);
+    if (!bound) throw std::runtime_error("cannot create " + text);
+}
+
 std::string devnodeOf(int device_number) {
     char path[32];
     std::snprintf(path, sizeof path, "/dev/bus/usb/%03d/%03d", BUS_NUMBER, device_number);
@@ -33,13 +51,23 @@ std::string devnodeOf(int device_number) {
 
 }  // namespace
 
-void Testbed::createDeviceNode(const std::string& devnode) const {
+void Testbed::createDeviceNode(const std::string& devnode, std::optional<int> open_errno) const {
     // The preload library redirects an open of the node to the testbed's copy, which must
-    // exist before it connects the descriptor to our ioctl handler.
+    // exist before it connects the descriptor to our ioctl handler; a missing copy would send
+    // the open on to the host's own /dev.
     const std::filesystem::path node = rootDir() + devnode;
     std::error_code ec;
     std::filesystem::create_directories(node.parent_path(), ec);
-    std::ofstream(node).close();
+    if (ec) throw std::runtime_error("cannot create " + node.parent_path().string());
+    if (open_errno == ENXIO) {
+        // Opening a socket fails with ENXIO, as a node with no device behind it does.
+        bindSocketAt(node);
+    } else {
+        std::ofstream(node).close();
+    }
+    if (open_errno == EACCES) {
+        std::filesystem::permissions(node, std::filesystem::perms::none, ec);
+    }
     if (ec || !std::filesystem::exists(node)) throw std::runtime_error("cannot create " + node.string());
 }
 
@@ -94,7 +122,10 @@ void Testbed::addBoard(const BoardConfig& config, int board_number, TransferLog&
     std::string syspath_text = syspath;
     g_free(syspath);
 
-    createDeviceNode(devnode);
+    createDeviceNode(devnode, config.open_errno);
+    if (config.configuration_attribute_missing) {
+        std::filesystem::remove(rootDir() + syspath_text + "/bConfigurationValue");
+    }
 
     std::vector<std::uint8_t> descriptors = boardDescriptors(config.vid, config.pid);
     umockdev_testbed_set_attribute_binary(testbed_.get(), syspath_text.c_str(), "descriptors",

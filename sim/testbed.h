@@ -3,6 +3,7 @@
 #include <umockdev.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ private:
         std::unique_ptr<UsbfsDevice> usbfs;
     };
 
-    void createDeviceNode(const std::string& devnode) const;
+    void createDeviceNode(const std::string& devnode, std::optional<int> open_errno) const;
     void addBoard(const BoardConfig& config, int board_number, TransferLog& log);
 
     GObjectPtr<UMockdevTestbed> testbed_;

@@ -124,6 +124,10 @@ long UsbfsDevice::setConfiguration(UMockdevIoctlData* arg, int& error) {
     int requested = 0;
     std::memcpy(&requested, value->data, sizeof requested);
     log_.append(formatSetConfigurationLine(board_number_, requested));
+    if (board_.config().set_configuration_errno) {
+        error = *board_.config().set_configuration_errno;
+        return -1;
+    }
     if (requested != 0 && requested != static_cast<int>(BOARD_CONFIGURATION)) {
         error = EINVAL;
         return -1;
