@@ -97,6 +97,70 @@ TEST(BoardFailures, ReportTheCauseAndLeaveNothingBehind) {
     }
 }
 
+// The board cannot be opened or put into configuration 1. vantrel reports libusb's code and
+// name, sends no request, and closes what it opened: libusb would warn of a handle left open.
+TEST(BoardFailures, OpeningAndConfiguringReportLibusbsCode) {
+    const std::string unconfigured = "libusb: warning [op_get_configuration] device unconfigured\n";
+    const std::string no_access =
+        "libusb: error [get_usbfs_fd] libusb couldn't open USB device /dev/bus/usb/001/002, errno=";
+    const struct {
+        const char* name;
+        std::vector<std::string> options;
+        const char* error;
+        std::string err;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"node without access",
+         {"--fail-open", "EACCES"},
+         "libusb_open() failed, rc = (-3):LIBUSB_ERROR_ACCESS",
+         no_access + "13\nlibusb: error [get_usbfs_fd] libusb requires write access to USB device nodes\n",
+         {}},
+        {"node without a device",
+         {"--fail-open", "ENXIO"},
+         "libusb_open() failed, rc = (-1):LIBUSB_ERROR_IO",
+         no_access + "6\n",
+         {}},
+        {"configuration attribute gone",
+         {"--fail-get-config"},
+         "libusb_get_configuration() failed, rc = (-4):LIBUSB_ERROR_NO_DEVICE",
+         "",
+         {}},
+        {"configuration busy",
+         {"--config", "0", "--fail-set-config", "EBUSY"},
+         "libusb_set_configuration(1) failed, rc = (-6):LIBUSB_ERROR_BUSY",
+         unconfigured,
+         {"1 SETCONFIG 1"}},
+        {"configuration unknown",
+         {"--config", "0", "--fail-set-config", "EINVAL"},
+         "libusb_set_configuration(1) failed, rc = (-5):LIBUSB_ERROR_NOT_FOUND",
+         unconfigured,
+         {"1 SETCONFIG 1"}},
+        {"configuration lost to an I/O error",
+         {"--config", "0", "--fail-set-config", "EIO"},
+         "libusb_set_configuration(1) failed, rc = (-99):LIBUSB_ERROR_OTHER",
+         unconfigured + "libusb: error [op_set_configuration] set configuration failed, errno=5\n",
+         {"1 SETCONFIG 1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRun run;
+        const Bytes contents = pattern(256, 2);
+        run.setEeprom(contents);
+        auto options = run.boardOptions("24LC02");
+        options.insert(options.end(), c.options.begin(), c.options.end());
+
+        const auto result = run.run(options, {"-t", "24LC02", "-r", "out.hex"});
+
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out, std::string(READ_HEADING) + "Error: " + c.error + "\n\n");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.log, c.log);
+        EXPECT_FALSE(run.work.exists("out.hex"));
+        EXPECT_FALSE(run.work.exists("Vend_Ax.cpp"));
+        EXPECT_EQ(run.eeprom(), contents);
+    }
+}
+
 TEST(BoardFailures, FirmwareThatReadsBackWrongIsNeverStarted) {
     BoardRun run;
     auto options = run.boardOptions("24LC02");
