@@ -34,23 +34,20 @@ void showUsage(const Settings& settings, std::string_view program_path) {
     writeLine("  -s     : silent mode (no any output if no errors)");
     writeLine("  -fh=XX : allowed only for -h option, fill address holes byte XX (hex, default FF)");
     writeLine(
-        "  -w=N   : allowed only for -h option, set count of bytes in one string to N (decimal 8..255, "
-        "default "
-        "16)");
+        "  -w=N   : allowed only for -h option, set count of bytes in one string to N "
+        "(decimal 8..255, default 16)");
     writeLine("  -o=FN  : set output file name to \"FN\"");
     writeLine(
-        "           if the input file name is filemask, then the output file name is used as output folder "
-        "name");
+        "           if the input file name is filemask, "
+        "then the output file name is used as output folder name");
     writeLine("");
     writeLine("If multiple identical options are given, the value of the last one is taken.");
     writeLine(
-        "If both options -b and -h not specified and input file extension is \".hex\", does convert to "
-        "binary "
-        "format, else convert to IntelHex format.");
+        "If both options -b and -h not specified and input file extension is \".hex\", "
+        "does convert to binary format, else convert to IntelHex format.");
     writeLine(
-        "If no output file specified, the same filename and path as the input file is used, but the "
-        "extension is "
-        "changed to \".bin\" or \".hex\" depending on type of conversion.");
+        "If no output file specified, the same filename and path as the input file is used, "
+        "but the extension is changed to \".bin\" or \".hex\" depending on type of conversion.");
     writeLine("WARNING: Output file rewrited if exists!");
     writeLine("If the file name or path contains spaces, enclose it in quotation marks.");
     std::exit(ExitCode_Ok);

@@ -1,9 +1,26 @@
 #include "eeprom_transfer.h"
 
-#include <algorithm>
 #include <cstdio>
 
+#include "ep0_blocks.h"
 #include "fx2_constants.h"
+
+namespace {
+
+// 49 dots to a line; the 50th block of a line is shown by the line break itself.
+void showBlockWritten(uint32_t& count) {
+    count++;
+    if (count <= 49) {
+        std::putchar('.');
+    } else {
+        std::putchar('\n');
+        count = 0;
+    }
+    // Each mark shows as its block completes, so a slow or stuck write is visible.
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 void uploadEepromBlockFromTarget(Libusb::Device device, uint16_t startingAddress, uint16_t length,
                                  uint8_t* eeprom, EepromSize eepromSize) {
@@ -18,40 +35,21 @@ void downloadEepromBlockToTarget(Libusb::Device device, uint16_t startingAddress
 }
 
 void uploadEepromFromTarget(Libusb::Device device, HexImage& eeprom_image, EepromSize eepromSize) {
-    uint16_t address = 0;
     uint8_t* eeprom = eeprom_image.toArray();
-    auto remaining = static_cast<uint16_t>(eeprom_image.getSize());
-    while (remaining != 0) {
-        const auto blockSize = static_cast<uint16_t>(std::min<uint32_t>(remaining, MAX_EP0_PACKET_SIZE));
-        uploadEepromBlockFromTarget(device, address, blockSize, eeprom, eepromSize);
-        address = static_cast<uint16_t>(address + blockSize);
-        eeprom += blockSize;
-        remaining = static_cast<uint16_t>(remaining - blockSize);
-    }
+    forEachEp0Block(0, static_cast<uint16_t>(eeprom_image.getSize()),
+                    [&](uint16_t address, uint16_t blockSize, uint32_t offset) {
+                        uploadEepromBlockFromTarget(device, address, blockSize, eeprom + offset, eepromSize);
+                    });
 }
 
 void downloadEepromToTarget(Libusb::Device device, HexImage& eeprom_image, EepromSize eepromSize) {
     std::printf("Programming\n");
     uint32_t count = 0;
-    uint16_t address = 0;
     const uint8_t* eeprom = eeprom_image.toArray();
-    auto remaining = static_cast<uint16_t>(eeprom_image.getSize());
-    while (remaining != 0) {
-        const auto blockSize = static_cast<uint16_t>(std::min<uint32_t>(remaining, MAX_EP0_PACKET_SIZE));
-        downloadEepromBlockToTarget(device, address, blockSize, eeprom, eepromSize);
-        address = static_cast<uint16_t>(address + blockSize);
-        eeprom += blockSize;
-        remaining = static_cast<uint16_t>(remaining - blockSize);
-
-        count++;
-        if (count <= 49) {
-            std::putchar('.');
-        } else {
-            std::putchar('\n');
-            count = 0;
-        }
-        // Each mark shows as its block completes, so a slow or stuck write is visible.
-        std::fflush(stdout);
-    }
+    forEachEp0Block(0, static_cast<uint16_t>(eeprom_image.getSize()),
+                    [&](uint16_t address, uint16_t blockSize, uint32_t offset) {
+                        downloadEepromBlockToTarget(device, address, blockSize, eeprom + offset, eepromSize);
+                        showBlockWritten(count);
+                    });
     std::putchar('\n');
 }

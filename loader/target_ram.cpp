@@ -1,8 +1,8 @@
 #include "target_ram.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "ep0_blocks.h"
 #include "fx2_constants.h"
 
 void downloadBlockToTargetRam(Libusb::Device device, uint16_t startingAddress, uint16_t length,
@@ -19,23 +19,15 @@ void uploadBlockFromTargetRam(Libusb::Device device, uint16_t startingAddress, u
 
 void downloadToTargetRam(Libusb::Device device, uint16_t startingAddress, uint16_t length,
                          const uint8_t* data) {
-    while (length != 0) {
-        const uint32_t blockSize = std::min<uint32_t>(length, MAX_EP0_PACKET_SIZE);
-        downloadBlockToTargetRam(device, startingAddress, static_cast<uint16_t>(blockSize), data);
-        data += blockSize;
-        startingAddress = static_cast<uint16_t>(startingAddress + blockSize);
-        length = static_cast<uint16_t>(length - blockSize);
-    }
+    forEachEp0Block(startingAddress, length, [&](uint16_t address, uint16_t blockSize, uint32_t offset) {
+        downloadBlockToTargetRam(device, address, blockSize, data + offset);
+    });
 }
 
 void uploadFromTargetRam(Libusb::Device device, uint16_t startingAddress, uint16_t length, uint8_t* data) {
-    while (length != 0) {
-        const uint32_t blockSize = std::min<uint32_t>(length, MAX_EP0_PACKET_SIZE);
-        uploadBlockFromTargetRam(device, startingAddress, static_cast<uint16_t>(blockSize), data);
-        data += blockSize;
-        startingAddress = static_cast<uint16_t>(startingAddress + blockSize);
-        length = static_cast<uint16_t>(length - blockSize);
-    }
+    forEachEp0Block(startingAddress, length, [&](uint16_t address, uint16_t blockSize, uint32_t offset) {
+        uploadBlockFromTargetRam(device, address, blockSize, data + offset);
+    });
 }
 
 void downloadFirmwareToTargetRam(Libusb::Device device, HexImage& firmware_image) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "fx2_chip.h"
+
 namespace fx2sim {
 
 namespace {
@@ -138,7 +140,7 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
         } else if (option == "--ram-readback-differs") {
             const std::string& text = reader.valueOf(option);
             const auto address = parseHex16(text);
-            if (!address || *address >= 0x4000) {
+            if (!address || *address >= Fx2Chip::RAM_SIZE) {
                 throw OptionError("--ram-readback-differs wants a RAM address from 0 to 3FFF in hex, not '" +
                                   text + "'");
             }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <optional>
 
 namespace fx2sim {
 
@@ -22,6 +23,16 @@ constexpr unsigned BOARD_INTERFACE = 0;
 // The client memory the ioctl argument points to, copied over; written back on completion.
 GObjectPtr<UMockdevIoctlData> resolveArgument(UMockdevIoctlData* arg, std::size_t size) {
     return GObjectPtr<UMockdevIoctlData>(umockdev_ioctl_data_resolve(arg, 0, size, nullptr));
+}
+
+// The unsigned int that SETCONFIGURATION and the claim ioctls point to; nothing when the
+// client's memory cannot be read.
+std::optional<unsigned> readUnsignedArgument(UMockdevIoctlData* arg) {
+    auto value = resolveArgument(arg, sizeof(unsigned));
+    if (!value) return std::nullopt;
+    unsigned result = 0;
+    std::memcpy(&result, value->data, sizeof result);
+    return result;
 }
 
 std::uint16_t littleEndian16(const std::uint8_t* bytes) {
@@ -116,13 +127,12 @@ void UsbfsDevice::handleIoctl(UMockdevIoctlClient* client) {
 }
 
 long UsbfsDevice::setConfiguration(UMockdevIoctlData* arg, int& error) {
-    auto value = resolveArgument(arg, sizeof(unsigned));
+    const auto value = readUnsignedArgument(arg);
     if (!value) {
         error = EFAULT;
         return -1;
     }
-    int requested = 0;
-    std::memcpy(&requested, value->data, sizeof requested);
+    const int requested = static_cast<int>(*value);
     log_.append(formatSetConfigurationLine(board_number_, requested));
     if (board_.config().set_configuration_errno) {
         error = *board_.config().set_configuration_errno;
@@ -138,19 +148,17 @@ long UsbfsDevice::setConfiguration(UMockdevIoctlData* arg, int& error) {
 }
 
 long UsbfsDevice::claimInterface(UMockdevIoctlData* arg, int& error) {
-    auto value = resolveArgument(arg, sizeof(unsigned));
-    if (!value) {
+    const auto interface = readUnsignedArgument(arg);
+    if (!interface) {
         error = EFAULT;
         return -1;
     }
-    unsigned interface = 0;
-    std::memcpy(&interface, value->data, sizeof interface);
     if (board_.config().claim_errno) {
         error = *board_.config().claim_errno;
         return -1;
     }
     // An unconfigured device has no interfaces to claim.
-    if (interface != BOARD_INTERFACE || configuration_ != static_cast<int>(BOARD_CONFIGURATION)) {
+    if (*interface != BOARD_INTERFACE || configuration_ != static_cast<int>(BOARD_CONFIGURATION)) {
         error = ENOENT;
         return -1;
     }

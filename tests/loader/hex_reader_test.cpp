@@ -11,6 +11,9 @@
 
 namespace {
 
+using test_support::filledBytes;
+using test_support::hexRecord;
+
 // 16 bytes 0x00..0x0F at address 0, as a well-known literal.
 const std::string FIRST_ROW = ":10000000000102030405060708090A0B0C0D0E0F78\n";
 const std::string END = ":00000001FF\n";

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "hex_record.h"
 #include "process.h"
 
 namespace board_test {
@@ -84,21 +85,11 @@ Bytes pattern(size_t size, uint8_t seed) {
 
 std::string toIntelHex(const Bytes& bytes, unsigned base) {
     std::string text;
-    char field[8];
     for (size_t start = 0; start < bytes.size(); start += 16) {
         const size_t count = std::min<size_t>(16, bytes.size() - start);
-        const unsigned address = base + static_cast<unsigned>(start);
-        unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF);
-        std::snprintf(field, sizeof field, "%02X", static_cast<unsigned>(count));
-        text += ':' + std::string(field);
-        std::snprintf(field, sizeof field, "%04X", address);
-        text += std::string(field) + "00";
-        for (size_t i = 0; i < count; i++) {
-            sum += bytes[start + i];
-        }
-        text += toHexDigits(&bytes[start], count);
-        std::snprintf(field, sizeof field, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-        text += field;
+        const Bytes chunk(bytes.begin() + static_cast<std::ptrdiff_t>(start),
+                          bytes.begin() + static_cast<std::ptrdiff_t>(start + count));
+        text += test_support::hexRecord(0, static_cast<uint16_t>(base + start), chunk) + "\n";
     }
     return text + ":00000001FF\n";
 }

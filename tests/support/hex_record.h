@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace test_support {
+
 // One Intel HEX record with a correct checksum, without its line end.
 inline std::string hexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>& bytes) {
     char field[8];
@@ -29,3 +31,5 @@ inline std::string hexRecord(uint8_t type, uint16_t address, const std::vector<u
 inline std::vector<uint8_t> filledBytes(size_t count, uint8_t value) {
     return std::vector<uint8_t>(count, value);
 }
+
+}  // namespace test_support
