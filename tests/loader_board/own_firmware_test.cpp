@@ -172,7 +172,8 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
         } else {
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_TRUE(result.out.ends_with(
-                "Programming\nError: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"))
+                "Programming\nError: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"
+                "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))
                 << result.out;
             const uint8_t request = c.page == 8 ? 0xA2 : 0xA9;
             EXPECT_EQ(result.log.back(), requestPrefix(0x40, request) + " 0000 0000 0040 STALL");

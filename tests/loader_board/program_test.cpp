@@ -150,9 +150,18 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"timeout in the second write block",
          toIntelHex(new_contents),
          {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":timeout"},
-         old_dump + "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n",
+         old_dump + "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
+                    "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
          "",
          one_block_written},
+        // After the 4 blocks read and the 4 written, the first block read back comes short.
+        {"short block in the read-back",
+         toIntelHex(new_contents),
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 9) + ":short"},
+         old_dump + "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
+                    "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
+         "",
+         new_contents},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
