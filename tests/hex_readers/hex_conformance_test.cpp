@@ -156,15 +156,6 @@ const Bytes B94 = test_support::pattern(94, 1);
 const Bytes B200 = test_support::pattern(200, 2);
 const Bytes B255 = test_support::pattern(255, 3);
 
-std::string withLoneCr(std::string text) {
-    for (char& c : text) c = c == '\n' ? '\r' : c;
-    return text;
-}
-std::string withCrLf(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return out;
-}
 std::string withoutLineEnd(const std::string& record_line) {
     return record_line.substr(0, record_line.size() - 1);
 }
@@ -201,9 +192,9 @@ const Row ROWS[] = {
      fails("Segment and linear addresses mixed in hex file"), fails("csUnsupportedRec"), fails("efMixedBases")},
     {"SegmentBaseClearedBeforeLinear", segment(0x1000) + segment(0) + linear(0x0001) + data(0, {1}) + END,
      image({{0x10000, {1}}}), fails("csUnsupportedRec"), image({{0x10000, {1}}}), SUBSET_DATA_ONLY},
-    {"LoneCrLineEnds", withLoneCr(data(0, {1}) + data(1, {2}) + END), image({{0, {1, 2}}}), image({{0, {1, 2}}}),
+    {"LoneCrLineEnds", test_support::withLineEnds(data(0, {1}) + data(1, {2}) + END, "\r"), image({{0, {1, 2}}}), image({{0, {1, 2}}}),
      image({{0, {1, 2}}})},
-    {"CrLfLineEnds", withCrLf(data(0, {1}) + data(1, {2}) + END), image({{0, {1, 2}}}), image({{0, {1, 2}}}),
+    {"CrLfLineEnds", test_support::withLineEnds(data(0, {1}) + data(1, {2}) + END, "\r\n"), image({{0, {1, 2}}}), image({{0, {1, 2}}}),
      image({{0, {1, 2}}})},
     {"NoEndRecord", data(0, {1}), fails("No end record in hex file '%s'"), fails("csNoTerminator"),
      fails("efNoEndRecord")},

@@ -10,21 +10,11 @@
 namespace board_test {
 namespace {
 
-// CR alone ends a line, as it does for older Mac tools.
-std::string withLoneCrLineEnds(std::string text) {
-    for (char& c : text) {
-        if (c == '\n') {
-            c = '\r';
-        }
-    }
-    return text;
-}
-
 TEST(HexInput, LoneCrLineEndsProgramTheWholeFile) {
     BoardRun run;
     run.setEeprom(pattern(256, 1));
     const Bytes new_contents = pattern(256, 2);
-    run.work.write("new.hex", withLoneCrLineEnds(toIntelHex(new_contents)));
+    run.work.write("new.hex", test_support::withLineEnds(toIntelHex(new_contents), "\r"));
 
     const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
 
