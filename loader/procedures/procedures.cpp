@@ -115,7 +115,8 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     // the block in flight finish and names the file that holds the old contents; a failed
     // transfer says the same after its own error line.
     stopIfSignalled();
-    const std::string partly_written = std::string("EEPROM partly written, old contents in ") + old_save_filename;
+    const std::string partly_written =
+        std::string("EEPROM partly written, old contents in ") + old_save_filename;
     setStopOutcome(partly_written);
     FailureOutcomePipe programming_pipe(pipe, partly_written);
     downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},

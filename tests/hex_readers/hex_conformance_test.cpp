@@ -40,8 +40,9 @@ void PrintTo(const Outcome& o, std::ostream* os) {
         // The first and the last few bytes: enough to tell images apart, short enough to read.
         const auto head = static_cast<std::ptrdiff_t>(std::min<size_t>(o.bin.size(), 24));
         const auto tail = static_cast<std::ptrdiff_t>(std::min<size_t>(o.bin.size(), 8));
-        *os << o.bin.size() << " bytes: " << test_support::hexDigits(Bytes(o.bin.begin(), o.bin.begin() + head))
-            << " ... " << test_support::hexDigits(Bytes(o.bin.end() - tail, o.bin.end()));
+        *os << o.bin.size()
+            << " bytes: " << test_support::hexDigits(Bytes(o.bin.begin(), o.bin.begin() + head)) << " ... "
+            << test_support::hexDigits(Bytes(o.bin.end() - tail, o.bin.end()));
     }
 }
 
@@ -61,29 +62,46 @@ Outcome image(const std::vector<std::pair<uint32_t, Bytes>>& runs) {
 
 const char* subsetStatusName(TConvertStatus status) {
     switch (status) {
-        case TConvertStatus::csOk: return "csOk";
-        case TConvertStatus::csInvalidSymbol: return "csInvalidSymbol";
-        case TConvertStatus::csInvalidCRC: return "csInvalidCRC";
-        case TConvertStatus::csUnsupportedRec: return "csUnsupportedRec";
-        case TConvertStatus::csNoTerminator: return "csNoTerminator";
-        case TConvertStatus::csTooLarge: return "csTooLarge";
+        case TConvertStatus::csOk:
+            return "csOk";
+        case TConvertStatus::csInvalidSymbol:
+            return "csInvalidSymbol";
+        case TConvertStatus::csInvalidCRC:
+            return "csInvalidCRC";
+        case TConvertStatus::csUnsupportedRec:
+            return "csUnsupportedRec";
+        case TConvertStatus::csNoTerminator:
+            return "csNoTerminator";
+        case TConvertStatus::csTooLarge:
+            return "csTooLarge";
     }
     return "?";
 }
 
 const char* extendedFaultName(TExtendedFault fault) {
     switch (fault) {
-        case TExtendedFault::efNone: return "efNone";
-        case TExtendedFault::efNotARecord: return "efNotARecord";
-        case TExtendedFault::efBadChecksum: return "efBadChecksum";
-        case TExtendedFault::efBadCount: return "efBadCount";
-        case TExtendedFault::efUnsupportedType: return "efUnsupportedType";
-        case TExtendedFault::efConflict: return "efConflict";
-        case TExtendedFault::efSegmentCrossed: return "efSegmentCrossed";
-        case TExtendedFault::efMixedBases: return "efMixedBases";
-        case TExtendedFault::efTooLarge: return "efTooLarge";
-        case TExtendedFault::efNoEndRecord: return "efNoEndRecord";
-        case TExtendedFault::efEmptyText: return "efEmptyText";
+        case TExtendedFault::efNone:
+            return "efNone";
+        case TExtendedFault::efNotARecord:
+            return "efNotARecord";
+        case TExtendedFault::efBadChecksum:
+            return "efBadChecksum";
+        case TExtendedFault::efBadCount:
+            return "efBadCount";
+        case TExtendedFault::efUnsupportedType:
+            return "efUnsupportedType";
+        case TExtendedFault::efConflict:
+            return "efConflict";
+        case TExtendedFault::efSegmentCrossed:
+            return "efSegmentCrossed";
+        case TExtendedFault::efMixedBases:
+            return "efMixedBases";
+        case TExtendedFault::efTooLarge:
+            return "efTooLarge";
+        case TExtendedFault::efNoEndRecord:
+            return "efNoEndRecord";
+        case TExtendedFault::efEmptyText:
+            return "efEmptyText";
     }
     return "?";
 }
@@ -163,8 +181,8 @@ std::string withoutLineEnd(const std::string& record_line) {
 const Row ROWS[] = {
     {"RecordsInOrder", data(0, {1, 2}) + data(2, {3}) + END, image({{0, {1, 2, 3}}}), image({{0, {1, 2, 3}}}),
      image({{0, {1, 2, 3}}})},
-    {"RecordsOutOfOrder", data(2, {3}) + data(0, {1, 2}) + END, image({{0, {1, 2, 3}}}), fails("csInvalidSymbol"),
-     image({{0, {1, 2, 3}}}), SUBSET_IN_ORDER},
+    {"RecordsOutOfOrder", data(2, {3}) + data(0, {1, 2}) + END, image({{0, {1, 2, 3}}}),
+     fails("csInvalidSymbol"), image({{0, {1, 2, 3}}}), SUBSET_IN_ORDER},
     {"OverlapThatAgrees", data(0, {1, 2, 3}) + data(1, {2, 3}) + END, image({{0, {1, 2, 3}}}),
      fails("csInvalidSymbol"), image({{0, {1, 2, 3}}}), SUBSET_IN_ORDER},
     {"OverlapThatDisagrees", data(0, {1, 2, 3}) + data(1, {9}) + END, image({{0, {1, 9, 3}}}),
@@ -174,28 +192,31 @@ const Row ROWS[] = {
     {"ExtendedSegmentAddress", segment(0x0010) + data(0, {0xAA}) + END, image({{0x100, {0xAA}}}),
      fails("csUnsupportedRec"), image({{0x100, {0xAA}}}), SUBSET_DATA_ONLY},
     {"ExtendedLinearAddress", linear(0x0001) + data(2, {0x5A}) + linear(0) + data(0, {0x11}) + END,
-     image({{0, {0x11}}, {0x10002, {0x5A}}}), fails("csUnsupportedRec"), image({{0, {0x11}}, {0x10002, {0x5A}}}),
-     SUBSET_DATA_ONLY},
+     image({{0, {0x11}}, {0x10002, {0x5A}}}), fails("csUnsupportedRec"),
+     image({{0, {0x11}}, {0x10002, {0x5A}}}), SUBSET_DATA_ONLY},
     {"StartAddressesSkipped",
-     line(0x03, 0, {0x12, 0x34, 0, 0}) + data(0, {1}) + line(0x05, 0, {0, 0, 0x10, 0}) + END, image({{0, {1}}}),
-     fails("csUnsupportedRec"), image({{0, {1}}}), SUBSET_DATA_ONLY},
+     line(0x03, 0, {0x12, 0x34, 0, 0}) + data(0, {1}) + line(0x05, 0, {0, 0, 0x10, 0}) + END,
+     image({{0, {1}}}), fails("csUnsupportedRec"), image({{0, {1}}}), SUBSET_DATA_ONLY},
     {"SegmentRecordCrossing64KiB", segment(0x0010) + data(0xFFFE, {1, 2, 3, 4}) + END,
      fails("Record runs past the end of its segment in hex file"), fails("csUnsupportedRec"),
      fails("efSegmentCrossed")},
-    {"LinearRecordCrossing64KiB", linear(0) + data(0xFFFE, {1, 2, 3, 4}) + END, image({{0xFFFE, {1, 2, 3, 4}}}),
-     fails("csUnsupportedRec"), image({{0xFFFE, {1, 2, 3, 4}}}), SUBSET_DATA_ONLY},
+    {"LinearRecordCrossing64KiB", linear(0) + data(0xFFFE, {1, 2, 3, 4}) + END,
+     image({{0xFFFE, {1, 2, 3, 4}}}), fails("csUnsupportedRec"), image({{0xFFFE, {1, 2, 3, 4}}}),
+     SUBSET_DATA_ONLY},
     {"PlainRecordRunningPastFFFF", data(0xFFFE, {1, 2, 3, 4}) + END, image({{0xFFFE, {1, 2, 3, 4}}}),
      image({{0xFFFE, {1, 2, 3, 4}}}), image({{0xFFFE, {1, 2, 3, 4}}})},
     {"SegmentThenLinearBase", segment(0x1000) + linear(0) + data(0, {1}) + END,
-     fails("Segment and linear addresses mixed in hex file"), fails("csUnsupportedRec"), fails("efMixedBases")},
+     fails("Segment and linear addresses mixed in hex file"), fails("csUnsupportedRec"),
+     fails("efMixedBases")},
     {"LinearThenSegmentBase", linear(0x0001) + segment(0) + data(0, {1}) + END,
-     fails("Segment and linear addresses mixed in hex file"), fails("csUnsupportedRec"), fails("efMixedBases")},
+     fails("Segment and linear addresses mixed in hex file"), fails("csUnsupportedRec"),
+     fails("efMixedBases")},
     {"SegmentBaseClearedBeforeLinear", segment(0x1000) + segment(0) + linear(0x0001) + data(0, {1}) + END,
      image({{0x10000, {1}}}), fails("csUnsupportedRec"), image({{0x10000, {1}}}), SUBSET_DATA_ONLY},
-    {"LoneCrLineEnds", test_support::withLineEnds(data(0, {1}) + data(1, {2}) + END, "\r"), image({{0, {1, 2}}}), image({{0, {1, 2}}}),
-     image({{0, {1, 2}}})},
-    {"CrLfLineEnds", test_support::withLineEnds(data(0, {1}) + data(1, {2}) + END, "\r\n"), image({{0, {1, 2}}}), image({{0, {1, 2}}}),
-     image({{0, {1, 2}}})},
+    {"LoneCrLineEnds", test_support::withLineEnds(data(0, {1}) + data(1, {2}) + END, "\r"),
+     image({{0, {1, 2}}}), image({{0, {1, 2}}}), image({{0, {1, 2}}})},
+    {"CrLfLineEnds", test_support::withLineEnds(data(0, {1}) + data(1, {2}) + END, "\r\n"),
+     image({{0, {1, 2}}}), image({{0, {1, 2}}}), image({{0, {1, 2}}})},
     {"NoEndRecord", data(0, {1}), fails("No end record in hex file '%s'"), fails("csNoTerminator"),
      fails("efNoEndRecord")},
     {"EmptyText", "", fails("No end record in hex file '%s'"), image({}), fails("efEmptyText"),
@@ -204,8 +225,8 @@ const Row ROWS[] = {
     {"Record94DataBytes", data(0, B94) + END, image({{0, B94}}), image({{0, B94}}), image({{0, B94}})},
     {"Record200DataBytes", data(0, B200) + END, image({{0, B200}}), image({{0, B200}}), image({{0, B200}})},
     {"Record255DataBytes", data(0, B255) + END, image({{0, B255}}), image({{0, B255}}), image({{0, B255}})},
-    {"Record255DataBytesAsLastLine", data(0, B255) + withoutLineEnd(END), image({{0, B255}}), image({{0, B255}}),
-     image({{0, B255}})},
+    {"Record255DataBytesAsLastLine", data(0, B255) + withoutLineEnd(END), image({{0, B255}}),
+     image({{0, B255}}), image({{0, B255}})},
     {"TextAfterTheChecksum", withoutLineEnd(data(0, {1})) + " junk\n" + END,
      fails("Text after the checksum in hex file"), image({{0, {1}}}), fails("efNotARecord"),
      SUBSET_AFTER_CHECKSUM},
@@ -238,8 +259,8 @@ const Row ROWS[] = {
      image({{0, {1}}})},
     // vantrel's reader reads a line whole, so it bounds its length; blanks before the ':' are the
     // only way to a line this long that the others would not refuse anyway.
-    {"LineLongerThanAnyRecord", std::string(2000, ' ') + data(0, {1}) + END, fails("Line too long in hex file"),
-     fails("csInvalidSymbol"), fails("efNotARecord")},
+    {"LineLongerThanAnyRecord", std::string(2000, ' ') + data(0, {1}) + END,
+     fails("Line too long in hex file"), fails("csInvalidSymbol"), fails("efNotARecord")},
 };
 
 class HexReaders : public testing::TestWithParam<Row> {};
@@ -257,10 +278,13 @@ TEST_P(HexReaders, ReadTheRowAsDocumented) {
         return a.error.empty() == b.error.empty() && a.bin == b.bin;
     };
     const bool agree = same(row.vantrel, row.subset) && same(row.vantrel, row.extended);
-    EXPECT_EQ(agree, std::string(row.why).empty()) << "a row where the readers differ says why, and only such a row";
+    EXPECT_EQ(agree, std::string(row.why).empty())
+        << "a row where the readers differ says why, and only such a row";
 }
 
 INSTANTIATE_TEST_SUITE_P(Conformance, HexReaders, testing::ValuesIn(ROWS),
-                         [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Row>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace

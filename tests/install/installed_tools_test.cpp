@@ -17,9 +17,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::patternText;
 using test_support::ProcessResult;
 using test_support::TempDir;
-using test_support::patternText;
 
 ProcessResult run(const fs::path& cwd, const std::vector<std::string>& argv) {
     return test_support::runProcess(argv, {.cwd = cwd, .env = {}, .stdin_data = {}});

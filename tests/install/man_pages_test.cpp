@@ -66,7 +66,8 @@ TEST(ManPages, VantrelsUsagePageAndReadmeListThePartsOfItsTable) {
         names += (names.empty() ? "" : ", ") + std::string(type.name);
         char row[128];
         std::snprintf(row, sizeof row, "%s\t%u\t%s address byte%s (request 0x%02X)", type.name,
-                      static_cast<unsigned>(type.size), type.eepromAccessType == EepromRequest_Small ? "one" : "two",
+                      static_cast<unsigned>(type.size),
+                      type.eepromAccessType == EepromRequest_Small ? "one" : "two",
                       type.eepromAccessType == EepromRequest_Small ? "" : "s",
                       static_cast<unsigned>(type.eepromAccessType));
         rows.push_back(row);
@@ -75,7 +76,8 @@ TEST(ManPages, VantrelsUsagePageAndReadmeListThePartsOfItsTable) {
     const std::string type_line = "    eeprom_type = " + names + "\n";
 
     test_support::TempDir dir;
-    const auto usage = test_support::runProcess({VANTREL_PATH, "--help"}, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
+    const auto usage =
+        test_support::runProcess({VANTREL_PATH, "--help"}, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
     EXPECT_NE(usage.out.find(type_line), std::string::npos) << usage.out;
     EXPECT_NE(test_support::readFile(README_PATH).find("\neeprom_type = " + names + "\n"), std::string::npos);
 

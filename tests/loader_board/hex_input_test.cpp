@@ -70,8 +70,10 @@ TEST(HexInput, UserFileWithoutEndRecordIsRefused) {
 TEST(HexInput, LongRecordsProgramAndASecondRecordOnTheLineIsRefused) {
     const Bytes old_contents = pattern(256, 1);
     const Bytes new_contents = pattern(256, 2);
-    const std::string record_200 = test_support::hexRecord(0, 0, Bytes(new_contents.begin(), new_contents.begin() + 200));
-    const std::string record_56 = test_support::hexRecord(0, 200, Bytes(new_contents.begin() + 200, new_contents.end()));
+    const std::string record_200 =
+        test_support::hexRecord(0, 0, Bytes(new_contents.begin(), new_contents.begin() + 200));
+    const std::string record_56 =
+        test_support::hexRecord(0, 200, Bytes(new_contents.begin() + 200, new_contents.end()));
     {
         SCOPED_TRACE("records of 200 and 56 bytes");
         BoardRun run;
@@ -89,16 +91,17 @@ TEST(HexInput, LongRecordsProgramAndASecondRecordOnTheLineIsRefused) {
         BoardRun run;
         run.setEeprom(old_contents);
         const std::string first = test_support::hexRecord(0, 0, Bytes(16, 0x11));
-        const std::string line = first + std::string(199 - first.size(), ' ') +
-                                 test_support::hexRecord(0, 0x10, Bytes(16, 0x22));
+        const std::string line =
+            first + std::string(199 - first.size(), ' ') + test_support::hexRecord(0, 0x10, Bytes(16, 0x22));
         run.work.write("new.hex", line + "\n:00000001FF\n");
 
         const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
 
         EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n"
-                              "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                                  dump(old_contents) + "Error: Text after the checksum in hex file\n");
+        EXPECT_EQ(result.out,
+                  "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n"
+                  "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
+                      dump(old_contents) + "Error: Text after the checksum in hex file\n");
         EXPECT_FALSE(logHas(result.log, "1 40 A2"));
         EXPECT_EQ(run.eeprom(), old_contents);
     }

@@ -13,9 +13,9 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 using test_support::in;
-using test_support::VENDOR_IN;
 using test_support::load;
 using test_support::out;
+using test_support::VENDOR_IN;
 
 void startFirmware(Board& board) {
     load(board, {0x02, 0x01, 0x00});
