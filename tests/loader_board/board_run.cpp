@@ -174,6 +174,10 @@ std::string toIntelHex(const Bytes& bytes, unsigned base) {
     return text + ":00000001FF\n";
 }
 
+std::string programHeading(const char* type_line) {
+    return std::string(type_line) + "EEPROM action is Program\nFirmware download OK\n";
+}
+
 std::string dump(const Bytes& bytes) {
     std::string text = "       ";
     char cell[32];

@@ -80,6 +80,9 @@ using test_support::pattern;
 // Intel HEX with 16-byte data records from `base` and the end-of-file record.
 std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
 
+// The type line, the action line of -p and the firmware line.
+std::string programHeading(const char* type_line);
+
 // The console hex dump of `bytes` from address 0.
 std::string dump(const Bytes& bytes);
 
