@@ -14,8 +14,9 @@ TEST(StopSignalRun, TheRealProgramStopsBetweenTransfersAndReleasesTheBoard) {
     const Bytes contents = pattern(16384, 1);
     run.setEeprom(contents);
 
-    const auto result = run.runSignalled(run.boardOptions("24LC128"), {"-t", "24LC128", "-r", "out.hex"}, SIGINT,
-                                         [](const std::string& line) { return line.starts_with("1 C0 A9"); });
+    const auto result =
+        run.runSignalled(run.boardOptions("24LC128"), {"-t", "24LC128", "-r", "out.hex"}, SIGINT,
+                         [](const std::string& line) { return line.starts_with("1 C0 A9"); });
 
     ASSERT_TRUE(result.signal_sent);
     EXPECT_EQ(result.exit_status, 1);

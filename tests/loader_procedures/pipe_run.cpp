@@ -78,7 +78,8 @@ PipeRun::PipeRun(Firmware firmware) : firmware_(firmware) {
     }
 }
 
-std::vector<std::string> PipeRun::boardOptions(const std::string& eeprom_type, const std::string& vid_pid) const {
+std::vector<std::string> PipeRun::boardOptions(const std::string& eeprom_type,
+                                               const std::string& vid_pid) const {
     return {"--board", vid_pid, "--eeprom-type", eeprom_type, "--eeprom", (board / "eeprom.bin").string()};
 }
 
@@ -102,8 +103,10 @@ RunResult PipeRun::runSignalled(const std::vector<std::string>& sim_options,
     return runWith(sim_options, vantrel_args, at, signal);
 }
 
-RunResult PipeRun::runWith(const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args,
-                           const std::function<bool(const std::string& log_line)>& signal_at, int signal) const {
+RunResult PipeRun::runWith(const std::vector<std::string>& sim_options,
+                           const std::vector<std::string>& vantrel_args,
+                           const std::function<bool(const std::string& log_line)>& signal_at,
+                           int signal) const {
     // fx2sim's own reading of the options, so that they mean here what they mean there.
     std::vector<std::string> words{firmware_ == Firmware::Own ? "--cpu=8051" : "--cpu=model"};
     words.insert(words.end(), sim_options.begin(), sim_options.end());

@@ -30,7 +30,8 @@ public:
     Bytes eeprom() const;
 
     // `sim_options` describe exactly one board, as fx2sim takes them.
-    RunResult run(const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args) const;
+    RunResult run(const std::vector<std::string>& sim_options,
+                  const std::vector<std::string>& vantrel_args) const;
 
     // As run(), and raises `signal` once the board has answered a transfer for which `at` is
     // true: vantrel is then exactly at that transfer, not some way past it.
@@ -41,7 +42,8 @@ public:
 private:
     Firmware firmware_;
 
-    RunResult runWith(const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args,
+    RunResult runWith(const std::vector<std::string>& sim_options,
+                      const std::vector<std::string>& vantrel_args,
                       const std::function<bool(const std::string& log_line)>& signal_at, int signal) const;
 };
 
