@@ -17,15 +17,6 @@
 #include "fx2_registers.h"
 #include "i2c.h"
 
-#define SMALL_DEVICE 0x50
-#define LARGE_DEVICE 0x51
-/* Test builds with a wrong page size show that the tests catch it (see tests/loader_board). */
-#ifndef SMALL_PAGE_SIZE
-#define SMALL_PAGE_SIZE 8
-#endif
-#ifndef LARGE_PAGE_SIZE
-#define LARGE_PAGE_SIZE 32
-#endif
 #define WRITE_CYCLE_POLLS 250u
 #define READ_BIT 0x01
 

@@ -5,11 +5,7 @@
 #include <stdbool.h>
 #include <stdint.h>
 
-/* Small parts (24LC01 to 24LC16 class) answer at 0x50 with a 1-byte word address, the address
- * bits above 8 going into the low bits of the device address; they span 2 KiB at most. */
-#define SMALL_EEPROM_ADDRESS_SPAN 0x800u
-/* The largest small part served (24LC04); a small part that the boot loader found is no larger. */
-#define LARGEST_SMALL_PART 0x200u
+#include "eeprom_parts.h"
 
 /* What the chip's boot loader found on the I2C bus at power-up (I2CS.ID1/ID0). */
 enum boot_eeprom {

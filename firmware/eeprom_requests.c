@@ -18,8 +18,6 @@
 
 #define REQUEST_TYPE_VENDOR_OUT 0x40
 #define REQUEST_TYPE_VENDOR_IN 0xC0
-#define REQUEST_SMALL_EEPROM 0xA2
-#define REQUEST_LARGE_EEPROM 0xA9
 #define UNANSWERED_READ_BYTE 0xCD
 
 static void serve_read(bool large, uint16_t address, uint8_t length)

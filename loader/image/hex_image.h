@@ -40,9 +40,15 @@ private:
     static uint8_t get2Hex(const char*& text);
     static uint16_t get4Hex(const char*& text);
     enum RecordResult { Record_Loaded, Record_End, Record_EndOfFile, Record_ReadError };
+    // The extended address records read so far: the base of each kind, and which came last.
+    struct AddressBase {
+        uint32_t segment = 0;
+        uint32_t linear = 0;
+        bool segment_last = false;
+    };
     // Reads and handles one line. Record_End: the end record; Record_EndOfFile: the file ended
     // before it.
-    RecordResult loadHexRecord(FILE* file, uint32_t& address_base);
+    RecordResult loadHexRecord(FILE* file, AddressBase& base);
 
     static unsigned writeHexRecord(std::string& text, RecordType type, unsigned maxNumBytes, unsigned offset,
                                    const uint8_t* data);

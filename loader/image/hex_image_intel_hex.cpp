@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <string>
 
 #include "files/checked_output_file.h"
 #include "image/hex_image.h"
@@ -7,24 +8,28 @@
 
 namespace {
 
-// fgets keeps the terminator in the buffer, so a line is taken in pieces of 199 characters.
-constexpr int LINE_BUFFER_SIZE = 200;
+// The longest valid record has 255 data bytes: 521 characters. Blanks may stand around it, but a
+// line far longer than that is no record, and reading it whole must end somewhere.
+constexpr size_t MAX_LINE_LENGTH = 1024;
 
 constexpr uint8_t RECORD_EXTENDED_SEGMENT_ADDRESS = 0x02;
 constexpr uint8_t RECORD_START_SEGMENT_ADDRESS = 0x03;
 constexpr uint8_t RECORD_EXTENDED_LINEAR_ADDRESS = 0x04;
 constexpr uint8_t RECORD_START_LINEAR_ADDRESS = 0x05;
 
-// Reads one line as fgets does, at most LINE_BUFFER_SIZE - 1 characters with its line end, but
-// ends it at CR, LF or CR LF alike and stores that end as a single '\n'. Returns false when
-// nothing could be read.
-bool readLine(FILE* file, char (&line)[LINE_BUFFER_SIZE]) {
-    int length = 0;
-    while (length < LINE_BUFFER_SIZE - 1) {
-        const int c = getc(file);
-        if (c == EOF) {
-            break;
-        }
+// A segment address covers 64 KiB; a data record under it must end inside them.
+constexpr uint32_t SEGMENT_SIZE = 0x10000;
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Reads one line whole into `line`, without its line end; CR, LF and CR LF each end a line.
+// `ended` tells whether a line end came. Returns false when nothing could be read.
+bool readLine(FILE* file, std::string& line, bool& ended) {
+    line.clear();
+    ended = false;
+    for (int c = getc(file); c != EOF; c = getc(file)) {
         if (c == '\r' || c == '\n') {
             if (c == '\r') {
                 const int next = getc(file);
@@ -32,13 +37,26 @@ bool readLine(FILE* file, char (&line)[LINE_BUFFER_SIZE]) {
                     ungetc(next, file);
                 }
             }
-            line[length++] = '\n';
+            ended = true;
             break;
         }
-        line[length++] = static_cast<char>(c);
+        if (line.size() == MAX_LINE_LENGTH) {
+            throw VantrelError("Line too long in hex file");
+        }
+        line += static_cast<char>(c);
     }
-    line[length] = '\0';
-    return length > 0;
+    return ended || !line.empty();
+}
+
+// After a record's checksum only blanks may follow: anything else would be read as nothing,
+// a second record on the line included.
+void expectLineEnd(const char* text, const char* end) {
+    while (text != end && isBlank(*text)) {
+        text++;
+    }
+    if (text != end) {
+        throw VantrelError("Text after the checksum in hex file");
+    }
 }
 
 // The writer's address field is 16 bits wide and it writes no extended address records.
@@ -84,10 +102,10 @@ void HexImage::loadHexFile(const HexInputFile& input) {
         throw VantrelError("Failed to open hex file for reading '%s'", filename);
     }
 
-    uint32_t address_base = 0;
+    AddressBase base;
     RecordResult result;
     do {
-        result = loadHexRecord(file, address_base);
+        result = loadHexRecord(file, base);
     } while (result == Record_Loaded);
     // Stopping quietly here would leave the rest of the file unread and the image cut short.
     if (result == Record_ReadError) {
@@ -99,24 +117,25 @@ void HexImage::loadHexFile(const HexInputFile& input) {
     }
 }
 
-HexImage::RecordResult HexImage::loadHexRecord(FILE* file, uint32_t& address_base) {
-    char line[LINE_BUFFER_SIZE];
-    if (!readLine(file, line)) {
-        return ferror(file) ? Record_ReadError : Record_EndOfFile;
+HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
+    std::string line;
+    bool ended;
+    const bool got_line = readLine(file, line, ended);
+    if (ferror(file)) {
+        return Record_ReadError;
     }
-    const char* text = line;
-    while (*text == ' ' || *text == '\t') {
+    if (!got_line) {
+        return Record_EndOfFile;
+    }
+    const char* text = line.c_str();
+    const char* const end = text + line.size();
+    while (text != end && isBlank(*text)) {
         text++;
     }
-    if (*text == '\0') {
-        // Blanks without a line end: the file's last line, or the first piece of an overlong
-        // line whose rest is read next. Anything else is a NUL byte, which the ':' test refuses.
-        if (feof(file)) {
-            return Record_EndOfFile;
-        }
-        if (text - line == LINE_BUFFER_SIZE - 1) {
-            return Record_Loaded;
-        }
+    // Blanks without a line end are the file's last line. An empty line, or one of blanks with
+    // its line end, is refused below like any other line without ':', as is a NUL byte.
+    if (text == end && !ended) {
+        return Record_EndOfFile;
     }
     if (*text != ':') {
         throw VantrelError("Expected ':' in hex file");
@@ -127,10 +146,11 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, uint32_t& address_bas
     const uint16_t address = get4Hex(text);
     const uint8_t type = get2Hex(text);
     uint8_t sum = static_cast<uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
-    const auto checkChecksum = [&text, &sum] {
+    const auto checkChecksum = [&text, &sum, end] {
         if (get2Hex(text) != static_cast<uint8_t>(-sum)) {
             throw VantrelError("Illegal checksum in hex file");
         }
+        expectLineEnd(text, end);
     };
 
     switch (type) {
@@ -139,10 +159,20 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, uint32_t& address_bas
             if (get2Hex(text) != 0xFF) {
                 throw VantrelError("Illegal checksum in hex file");
             }
+            expectLineEnd(text, end);
             return Record_End;
 
         case RecordType_Data: {
-            uint64_t byte_address = uint64_t{address_base} + address;
+            // Tools disagree on how a segment and a linear address combine, and on where the bytes
+            // of a record that runs past the end of its segment go: such a file is refused rather
+            // than read one way of several.
+            if ((base.segment_last ? base.linear : base.segment) != 0) {
+                throw VantrelError("Segment and linear addresses mixed in hex file");
+            }
+            if (base.segment_last && uint32_t{address} + count > SEGMENT_SIZE) {
+                throw VantrelError("Record runs past the end of its segment in hex file");
+            }
+            uint64_t byte_address = uint64_t{base.segment_last ? base.segment : base.linear} + address;
             for (unsigned i = 0; i < count; i++, byte_address++) {
                 const uint8_t value = get2Hex(text);
                 sum = static_cast<uint8_t>(sum + value);
@@ -164,8 +194,12 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, uint32_t& address_bas
             const uint16_t value = get4Hex(text);
             sum = static_cast<uint8_t>(sum + (value >> 8) + (value & 0xFF));
             checkChecksum();
-            address_base =
-                type == RECORD_EXTENDED_LINEAR_ADDRESS ? uint32_t{value} << 16 : uint32_t{value} << 4;
+            base.segment_last = type == RECORD_EXTENDED_SEGMENT_ADDRESS;
+            if (base.segment_last) {
+                base.segment = uint32_t{value} << 4;
+            } else {
+                base.linear = uint32_t{value} << 16;
+            }
             return Record_Loaded;
         }
 

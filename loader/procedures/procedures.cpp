@@ -9,6 +9,7 @@
 #include "procedures/access_firmware.h"
 #include "procedures/backup_file.h"
 #include "procedures/console_progress.h"
+#include "procedures/failure_outcome_pipe.h"
 #include "procedures/open_board.h"
 #include "procedures/stop_signals.h"
 
@@ -111,15 +112,22 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     }
 
     // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
-    // the block in flight finish and names the file that holds the old contents.
+    // the block in flight finish and names the file that holds the old contents; a failed
+    // transfer says the same after its own error line.
     stopIfSignalled();
-    setStopOutcome(std::string("EEPROM partly written, old contents in ") + old_save_filename);
-    downloadEepromToTarget(pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
+    const std::string partly_written =
+        std::string("EEPROM partly written, old contents in ") + old_save_filename;
+    setStopOutcome(partly_written);
+    FailureOutcomePipe programming_pipe(pipe, partly_written);
+    downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
                            eepromType.eepromAccessType, progress);
 
-    setStopOutcome(std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename);
+    const std::string not_verified =
+        std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename;
+    setStopOutcome(not_verified);
+    FailureOutcomePipe read_back_pipe(pipe, not_verified);
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    readWholeEeprom(pipe, progress, verify_eeprom_image, eepromType);
+    readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
     if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
         std::fprintf(stderr, "EEPROM Verify failed\n");
         throw VantrelError("EEPROM Verify failed");

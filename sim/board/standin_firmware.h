@@ -5,6 +5,7 @@
 
 #include "fx2/control_transfer.h"
 #include "i2c/eeprom_contents.h"
+#include "i2c/eeprom_parts.h"
 
 namespace fx2sim {
 
@@ -15,14 +16,12 @@ namespace fx2sim {
 // bytes as well and a write stalls, as nothing acknowledges it.
 class StandinFirmware {
 public:
-    static constexpr std::uint8_t SMALL_EEPROM_REQUEST = 0xA2;
-    static constexpr std::uint8_t LARGE_EEPROM_REQUEST = 0xA9;
     static constexpr std::uint8_t UNANSWERED_READ_BYTE = 0xCD;
 
     StandinFirmware(EepromContents& eeprom, bool writes_ignored, bool eeprom_present);
 
     static bool servesRequest(std::uint8_t request) {
-        return request == SMALL_EEPROM_REQUEST || request == LARGE_EEPROM_REQUEST;
+        return request == SMALL_PART_REQUEST || request == LARGE_PART_REQUEST;
     }
 
     // `data` is the data stage that moves (written for IN). Returns false to stall.

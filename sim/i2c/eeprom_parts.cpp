@@ -17,6 +17,10 @@ constexpr std::array<EepromPart, 6> PARTS{{
 
 }  // namespace
 
+std::span<const EepromPart> eepromParts() {
+    return PARTS;
+}
+
 const EepromPart* findEepromPart(std::string_view name) {
     for (const EepromPart& part : PARTS) {
         if (part.name == name) return &part;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace fx2sim {
@@ -31,6 +32,8 @@ enum class AddressPins {
     Decoded,
 };
 
+// Every part of the table, in its order.
+std::span<const EepromPart> eepromParts();
 // Returns nullptr for a name that is not in the table.
 const EepromPart* findEepromPart(std::string_view name);
 const EepromPart& defaultEepromPart();

@@ -13,33 +13,18 @@
 #include "fx2/requests.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string hexDigits(const Bytes& bytes) {
-    std::string text;
-    char digits[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        text += digits;
-    }
-    return text;
-}
+using test_support::hexDigits;
+using test_support::pattern;
 
 std::string hex4(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "%04X", value);
     return text;
-}
-
-Bytes pattern(size_t size, unsigned seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; i++) {
-        bytes[i] = static_cast<uint8_t>((i * 7 + i / 256 + seed) % 0xFF);
-    }
-    return bytes;
 }
 
 // usb_probe steps that hold the CPU, load the firmware as vantrel would and start it.

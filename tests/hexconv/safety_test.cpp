@@ -25,6 +25,7 @@
 #include "hex_record.h"
 #include "process.h"
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 namespace {
 
@@ -33,19 +34,11 @@ using test_support::ChildOptions;
 using test_support::ChildProcess;
 using test_support::ProcessResult;
 using test_support::TempDir;
+using test_support::patternText;
 using namespace hexconv_test;
 
 const std::string kOlder = "older output";
 const auto kPatience = std::chrono::seconds(20);
-
-// Distinct bytes, so that a shifted or cut image shows.
-std::string pattern(std::size_t size) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) {
-        bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
-    }
-    return bytes;
-}
 
 // The image as 16-byte data records from address 0 and the end record.
 std::string asHex(const std::string& bytes) {
@@ -235,7 +228,7 @@ TEST_F(HexconvSafety, PipeReachedThroughProcIsWrittenThrough) {
 
 // The output is larger than the pipe holds, so the writer is still writing when the reader leaves.
 TEST_F(HexconvSafety, FifoReaderThatLeavesIsAWriteError) {
-    dir.write("a.bin", pattern(0x10000));
+    dir.write("a.bin", patternText(0x10000, 0));
     makeFifo(dir / "out.hex");
     const int reader = ::open((dir / "out.hex").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
@@ -304,7 +297,7 @@ TEST_F(HexconvSafety, FullDiskKeepsTheOlderOutputAndSaysWhy) {
         std::vector<std::string> args;
         std::string input_name, input, output_name;
     };
-    const std::string image = pattern(0x8000);
+    const std::string image = patternText(0x8000, 0);
     const Case cases[] = {
         {{"a.bin"}, "a.bin", image, "a.hex"},
         {{"a.bin", "-x"}, "a.bin", image, "a.hex"},
@@ -336,7 +329,7 @@ TEST_F(HexconvSafety, ProcFileIsReadToItsEnd) {
 
 // More than a pipe holds, so the reading must go on past the first read and the first growth.
 TEST_F(HexconvSafety, FifoAsTheInputIsReadToItsEnd) {
-    const std::string image = pattern(0xA000);
+    const std::string image = patternText(0xA000, 0);
     makeFifo(dir / "in.hex");
     ChildProcess child(argv({"in.hex", "-s"}), inDir());
     const int writer = openFifoWriter(dir / "in.hex");
@@ -520,7 +513,7 @@ TEST_F(HexconvSafety, SignalWhileWritingRemovesTheTemporaryFile) {
 
 // The input is a FIFO the test holds open half-written, so the conversion is still reading.
 TEST_F(HexconvSafety, SignalWhileReadingLeavesNoOutput) {
-    const std::string hex = asHex(pattern(0x1000));
+    const std::string hex = asHex(patternText(0x1000, 0));
     makeFifo(dir / "in.hex");
     dir.write("in.bin", kOlder);
     ChildProcess child(argv({"in.hex"}), inDir());

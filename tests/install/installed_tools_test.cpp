@@ -12,10 +12,12 @@
 
 #include "process.h"
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::patternText;
 using test_support::ProcessResult;
 using test_support::TempDir;
 
@@ -76,16 +78,9 @@ TEST_F(InstalledTools, HoldTheProgramsFirmwareUdevRuleManualPagesAndLicence) {
     }
 }
 
-// Distinct bytes, none 0xFF, so that the HEX file covers the whole part.
-std::string pattern(size_t size, unsigned seed) {
-    std::string bytes(size, '\0');
-    for (size_t i = 0; i < size; i++) bytes[i] = static_cast<char>((i * 7 + seed) % 251);
-    return bytes;
-}
-
 TEST_F(InstalledTools, VantrelServesASimulatedBoardWithTheInstalledFirmware) {
     TempDir work;
-    work.write("board.bin", pattern(16384, 3));
+    work.write("board.bin", patternText(16384, 3));
     const auto onBoard = [&](const std::vector<std::string>& vantrel_args) {
         std::vector<std::string> argv{installed("bin/fx2sim").string(), "--cpu=8051", "--eeprom-type", "24LC128",
                                       "--eeprom", (work / "board.bin").string(), "--",
@@ -102,14 +97,14 @@ TEST_F(InstalledTools, VantrelServesASimulatedBoardWithTheInstalledFirmware) {
               std::string::npos)
         << read.out;
     ASSERT_EQ(run(work.path(), {hexconv, "read.hex", "-o=read.bin", "-s"}).exit_status, 0);
-    EXPECT_EQ(work.read("read.bin"), pattern(16384, 3));
+    EXPECT_EQ(work.read("read.bin"), patternText(16384, 3));
 
-    work.write("new.bin", pattern(16384, 9));
+    work.write("new.bin", patternText(16384, 9));
     ASSERT_EQ(run(work.path(), {hexconv, "new.bin", "-o=new.hex", "-s"}).exit_status, 0);
     const ProcessResult program = onBoard({"-t", "24LC128", "-p", "new.hex"});
     ASSERT_EQ(program.exit_status, 0) << program.out << program.err;
     EXPECT_TRUE(program.out.ends_with("Completed Programming\n")) << program.out;
-    EXPECT_EQ(work.read("board.bin"), pattern(16384, 9));
+    EXPECT_EQ(work.read("board.bin"), patternText(16384, 9));
 
     const ProcessResult verify = onBoard({"-t", "24LC128", "-v", "new.hex"});
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;

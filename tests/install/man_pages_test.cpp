@@ -11,6 +11,7 @@
 
 #include "process.h"
 #include "temp_dir.h"
+#include "fx2/eeprom_types.h"
 #include "fx2/usb_ids.h"
 
 namespace {
@@ -55,6 +56,38 @@ TEST(ManPages, DescribeEveryOptionOfTheUsageText) {
             EXPECT_NE(page.find(asRoff(option)), std::string::npos) << option << " is not in the man page";
         }
     }
+}
+
+// The part table is the truth; the usage text, vantrel's page and README copy it.
+TEST(ManPages, VantrelsUsagePageAndReadmeListThePartsOfItsTable) {
+    std::string names;
+    std::vector<std::string> rows;
+    for (const EepromTypes& type : eepromTypes) {
+        names += (names.empty() ? "" : ", ") + std::string(type.name);
+        char row[128];
+        std::snprintf(row, sizeof row, "%s\t%u\t%s address byte%s (request 0x%02X)", type.name,
+                      static_cast<unsigned>(type.size),
+                      type.eepromAccessType == EepromRequest_Small ? "one" : "two",
+                      type.eepromAccessType == EepromRequest_Small ? "" : "s",
+                      static_cast<unsigned>(type.eepromAccessType));
+        rows.push_back(row);
+    }
+    ASSERT_EQ(rows.size(), 6u);
+    const std::string type_line = "    eeprom_type = " + names + "\n";
+
+    test_support::TempDir dir;
+    const auto usage =
+        test_support::runProcess({VANTREL_PATH, "--help"}, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
+    EXPECT_NE(usage.out.find(type_line), std::string::npos) << usage.out;
+    EXPECT_NE(test_support::readFile(README_PATH).find("\neeprom_type = " + names + "\n"), std::string::npos);
+
+    std::vector<std::string> listed;
+    std::istringstream page(manPage("vantrel"));
+    const std::regex part_row(R"([0-9A-Z]+\t[0-9]+\t.*)");
+    for (std::string line; std::getline(page, line);) {
+        if (std::regex_match(line, part_row)) listed.push_back(line);
+    }
+    EXPECT_EQ(listed, rows);
 }
 
 TEST(ManPages, VantrelListsTheBoardsOfItsTable) {

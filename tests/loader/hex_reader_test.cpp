@@ -58,9 +58,9 @@ TEST_P(HexReader, Loads) {
     }
 }
 
-const std::vector<uint8_t> BYTES_93 = filledBytes(93, 0x93);
 const std::vector<uint8_t> BYTES_94 = filledBytes(94, 0x94);
 const std::vector<uint8_t> BYTES_95 = filledBytes(95, 0x95);
+const std::vector<uint8_t> BYTES_255 = filledBytes(255, 0x55);
 
 INSTANTIATE_TEST_SUITE_P(
     Accepted, HexReader,
@@ -98,7 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  4,
                  {{0, 1}, {1, 2}, {2, 3}, {3, 4}}},
-        LoadCase{"LongestRecordWithLineEnd", line(0, 0, BYTES_93) + END, "", 93, {{92, 0x93}}},
+        // A line is read whole: longer records than 93 bytes, up to the count field's 255.
+        LoadCase{"LongestRecordWithLineEnd", line(0, 0, BYTES_255) + END, "", 255, {{254, 0x55}}},
+        LoadCase{"Record94BytesWithLineEnd", line(0, 0, BYTES_94) + END, "", 94, {{93, 0x94}}},
+        LoadCase{"Record95BytesWithLineEnd", line(0, 0, BYTES_95) + END, "", 95, {{94, 0x95}}},
         LoadCase{"BlanksFillingWholeBufferThenRecord", std::string(199, ' ') + FIRST_ROW + END, "", 16, {}},
         LoadCase{"ExtendedLinearZeroFirst", ":020000040000FA\n" + FIRST_ROW + END, "", 16, {{15, 0x0F}}},
         LoadCase{"ExtendedLinearZeroMidFile",
@@ -149,13 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                  15,
                  {{14, 0x0E}, {15, 0xFF}}},
         LoadCase{"ShortLine", ":1000000000010203\n", "Illegal hex character", 4, {{3, 0x03}}},
-        LoadCase{"Record94BytesLineEndReadAsEmptyLine",
-                 line(0, 0, BYTES_94) + END,
-                 "Expected ':' in hex file",
-                 94,
-                 {}},
-        LoadCase{
-            "Record95BytesCutBeforeChecksum", line(0, 0, BYTES_95) + END, "Illegal hex character", 95, {}},
         LoadCase{"DataChecksumAfterStoringBytes",
                  ":0400100010111213A7\n",
                  "Illegal checksum in hex file",

@@ -163,14 +163,6 @@ RunResult BoardRun::runSignalled(const std::vector<std::string>& sim_options,
     return result;
 }
 
-Bytes pattern(size_t size, uint8_t seed) {
-    Bytes bytes(size);
-    for (size_t i = 0; i < size; i++) {
-        bytes[i] = static_cast<uint8_t>((i * 7 + i / 256 + seed) % 0xFF);
-    }
-    return bytes;
-}
-
 std::string toIntelHex(const Bytes& bytes, unsigned base) {
     std::string text;
     for (size_t start = 0; start < bytes.size(); start += 16) {
@@ -180,6 +172,10 @@ std::string toIntelHex(const Bytes& bytes, unsigned base) {
         text += test_support::hexRecord(0, static_cast<uint16_t>(base + start), chunk) + "\n";
     }
     return text + ":00000001FF\n";
+}
+
+std::string programHeading(const char* type_line) {
+    return std::string(type_line) + "EEPROM action is Program\nFirmware download OK\n";
 }
 
 std::string dump(const Bytes& bytes) {
@@ -204,21 +200,11 @@ std::string dump(const Bytes& bytes) {
     return text + '\n';
 }
 
-std::string toHexDigits(const uint8_t* data, size_t length) {
-    std::string text;
-    char digits[3];
-    for (size_t i = 0; i < length; i++) {
-        std::snprintf(digits, sizeof digits, "%02X", data[i]);
-        text += digits;
-    }
-    return text;
-}
-
 std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
                     size_t length) {
     char head[40];
     std::snprintf(head, sizeof head, "1 %02X %02X %04X 0000 %04zX OK ", request_type, request, value, length);
-    return head + toHexDigits(data, length);
+    return head + test_support::hexDigits(Bytes(data, data + length));
 }
 
 std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes) {

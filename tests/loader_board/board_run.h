@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "temp_dir.h"
+#include "test_bytes.h"
 
 namespace board_test {
 
@@ -74,16 +75,16 @@ private:
 extern const char* const FIRMWARE_HEX;
 extern const Bytes FIRMWARE_IMAGE;
 
-// Distinct, non-0xFF contents that change from block to block.
-Bytes pattern(size_t size, uint8_t seed);
+using test_support::pattern;
 
 // Intel HEX with 16-byte data records from `base` and the end-of-file record.
 std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
 
+// The type line, the action line of -p and the firmware line.
+std::string programHeading(const char* type_line);
+
 // The console hex dump of `bytes` from address 0.
 std::string dump(const Bytes& bytes);
-
-std::string toHexDigits(const uint8_t* data, size_t length);
 
 // A transfer log line as the simulator writes it for board 1 and a completed transfer.
 std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,

@@ -5,25 +5,16 @@
 #include <optional>
 
 #include "board_run.h"
+#include "hex_record.h"
 
 namespace board_test {
 namespace {
-
-// CR alone ends a line, as it does for older Mac tools.
-std::string withLoneCrLineEnds(std::string text) {
-    for (char& c : text) {
-        if (c == '\n') {
-            c = '\r';
-        }
-    }
-    return text;
-}
 
 TEST(HexInput, LoneCrLineEndsProgramTheWholeFile) {
     BoardRun run;
     run.setEeprom(pattern(256, 1));
     const Bytes new_contents = pattern(256, 2);
-    run.work.write("new.hex", withLoneCrLineEnds(toIntelHex(new_contents)));
+    run.work.write("new.hex", test_support::withLineEnds(toIntelHex(new_contents), "\r"));
 
     const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
 
@@ -69,6 +60,48 @@ TEST(HexInput, UserFileWithoutEndRecordIsRefused) {
 
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\n" + c.out_tail);
+        EXPECT_FALSE(logHas(result.log, "1 40 A2"));
+        EXPECT_EQ(run.eeprom(), old_contents);
+    }
+}
+
+// hexconv -w=94..255 writes records longer than 93 bytes, and a line is read whole: such records
+// program, and nothing but blanks may follow a record's checksum, however far along the line.
+TEST(HexInput, LongRecordsProgramAndASecondRecordOnTheLineIsRefused) {
+    const Bytes old_contents = pattern(256, 1);
+    const Bytes new_contents = pattern(256, 2);
+    const std::string record_200 =
+        test_support::hexRecord(0, 0, Bytes(new_contents.begin(), new_contents.begin() + 200));
+    const std::string record_56 =
+        test_support::hexRecord(0, 200, Bytes(new_contents.begin() + 200, new_contents.end()));
+    {
+        SCOPED_TRACE("records of 200 and 56 bytes");
+        BoardRun run;
+        run.setEeprom(old_contents);
+        run.work.write("new.hex", record_200 + "\n" + record_56 + "\n:00000001FF\n");
+
+        const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
+
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_TRUE(result.out.ends_with(dump(new_contents) + "Completed Programming\n")) << result.out;
+        EXPECT_EQ(run.eeprom(), new_contents);
+    }
+    {
+        SCOPED_TRACE("a second record after column 199");
+        BoardRun run;
+        run.setEeprom(old_contents);
+        const std::string first = test_support::hexRecord(0, 0, Bytes(16, 0x11));
+        const std::string line =
+            first + std::string(199 - first.size(), ' ') + test_support::hexRecord(0, 0x10, Bytes(16, 0x22));
+        run.work.write("new.hex", line + "\n:00000001FF\n");
+
+        const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
+
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.out,
+                  "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n"
+                  "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
+                      dump(old_contents) + "Error: Text after the checksum in hex file\n");
         EXPECT_FALSE(logHas(result.log, "1 40 A2"));
         EXPECT_EQ(run.eeprom(), old_contents);
     }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "board/transfer_log.h"
 #include "error/vantrel_error.h"
 
 namespace {
@@ -40,6 +41,9 @@ void SimBoardPipe::controlTransfer(uint8_t request_type, uint8_t request, uint16
     std::snprintf(line, sizeof line, "%02X %02X %04X %04X %04X %s", request_type, request, value, index,
                   static_cast<unsigned>(data.size()), resultName(outcome.result));
     log_.emplace_back(line);
+    const std::string logged = fx2sim::formatTransferLine(1, setup, outcome);
+    transfer_log_.push_back(logged.substr(logged.find(' ') + 1));
+    if (after_transfer) after_transfer(transfer_log_.back());
 
     // The codes and texts of the libusb device, for the same outcomes.
     switch (outcome.result) {

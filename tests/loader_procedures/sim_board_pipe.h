@@ -20,8 +20,13 @@ public:
     fx2sim::Board& board() { return *board_; }
     // One line per control transfer: "C0 A9 0040 0000 0040 OK".
     const std::vector<std::string>& log() const { return log_; }
+    // One line per control transfer as fx2sim's --log writes it, without the time it opens with:
+    // "1 C0 A9 0040 0000 0040 OK <data>".
+    const std::vector<std::string>& transferLog() const { return transfer_log_; }
     // Called before each transfer with its number from 1, e.g. to raise a signal.
     std::function<void(unsigned number)> before_transfer;
+    // Called with each transfer's line of transferLog() once the board has answered it.
+    std::function<void(const std::string& line)> after_transfer;
 
     void controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
                          std::span<uint8_t> data) override;
@@ -31,4 +36,5 @@ public:
 private:
     std::unique_ptr<fx2sim::Board> board_;
     std::vector<std::string> log_;
+    std::vector<std::string> transfer_log_;
 };

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board_requests.h"
 #include "temp_dir.h"
 
 namespace fx2sim {
@@ -11,23 +12,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t VENDOR_OUT = 0x40;
-constexpr std::uint8_t VENDOR_IN = 0xC0;
-
-TransferOutcome out(Board& board, std::uint8_t request, std::uint16_t value, const Bytes& data) {
-    return board.controlTransfer({VENDOR_OUT, request, value, 0, static_cast<std::uint16_t>(data.size())},
-                                 data);
-}
-
-TransferOutcome in(Board& board, std::uint8_t request, std::uint16_t value, std::uint16_t length,
-                   std::uint8_t request_type = VENDOR_IN) {
-    return board.controlTransfer({request_type, request, value, 0, length}, {});
-}
+using test_support::in;
+using test_support::load;
+using test_support::out;
+using test_support::VENDOR_IN;
 
 void startFirmware(Board& board) {
-    ASSERT_EQ(out(board, 0xA0, 0xE600, {0x01}).result, TransferResult::Ok);
-    ASSERT_EQ(out(board, 0xA0, 0x0000, {0x02, 0x01, 0x00}).result, TransferResult::Ok);
-    ASSERT_EQ(out(board, 0xA0, 0xE600, {0x00}).result, TransferResult::Ok);
+    load(board, {0x02, 0x01, 0x00});
 }
 
 // A board whose EEPROM requests our C++ firmware model answers.

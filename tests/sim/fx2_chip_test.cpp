@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board_requests.h"
 #include "temp_dir.h"
 
 namespace fx2sim {
@@ -15,8 +16,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t VENDOR_OUT = 0x40;
-constexpr std::uint8_t VENDOR_IN = 0xC0;
+using test_support::in;
+using test_support::load;
+using test_support::out;
 
 // The program's image up to its last byte that is not 0xFF padding, inside the FX2's 16 KiB.
 Bytes program(const std::string& name) {
@@ -25,27 +27,6 @@ Bytes program(const std::string& name) {
                 text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 0x4000)));
     while (!image.empty() && image.back() == 0xFF) image.pop_back();
     return image;
-}
-
-TransferOutcome out(Board& board, std::uint8_t request, std::uint16_t value, const Bytes& data) {
-    return board.controlTransfer({VENDOR_OUT, request, value, 0, static_cast<std::uint16_t>(data.size())},
-                                 data);
-}
-
-TransferOutcome in(Board& board, std::uint8_t request, std::uint16_t value, std::uint16_t length,
-                   std::uint8_t request_type = VENDOR_IN) {
-    return board.controlTransfer({request_type, request, value, 0, length}, {});
-}
-
-// As the loader does it: hold the CPU, write RAM in 64-byte blocks, release.
-void load(Board& board, const Bytes& image) {
-    ASSERT_EQ(out(board, 0xA0, 0xE600, {0x01}).result, TransferResult::Ok);
-    for (std::size_t at = 0; at < image.size(); at += 64) {
-        const Bytes block(image.begin() + static_cast<std::ptrdiff_t>(at),
-                          image.begin() + static_cast<std::ptrdiff_t>(std::min(at + 64, image.size())));
-        ASSERT_EQ(out(board, 0xA0, static_cast<std::uint16_t>(at), block).result, TransferResult::Ok);
-    }
-    ASSERT_EQ(out(board, 0xA0, 0xE600, {0x00}).result, TransferResult::Ok);
 }
 
 Bytes counting(std::uint8_t first, std::size_t count) {

@@ -28,6 +28,19 @@ inline std::string hexRecord(uint8_t type, uint16_t address, const std::vector<u
     return text;
 }
 
+// The text with each LF replaced by `line_end` (CR alone, as older Mac tools end lines, or CR LF).
+inline std::string withLineEnds(const std::string& text, const std::string& line_end) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += line_end;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 inline std::vector<uint8_t> filledBytes(size_t count, uint8_t value) {
     return std::vector<uint8_t>(count, value);
 }

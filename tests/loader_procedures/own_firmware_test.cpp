@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "board_run.h"
+#include "pipe_run.h"
 #include "fx2/eeprom_types.h"
 
 namespace board_test {
@@ -33,7 +33,7 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
         const bool small = part.eepromAccessType == EepromRequest_Small;
         if (!small && pins != "ignored") continue;
         SCOPED_TRACE(part.name);
-        BoardRun run;
+        PipeRun run;
         const Bytes old_contents = pattern(part.size, 1);
         const Bytes new_contents = pattern(part.size, 2);
         run.setEeprom(old_contents);
@@ -82,7 +82,7 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
         for (const std::string action : {"-r", "-p"}) {
             SCOPED_TRACE(std::string(c.board_part) + (c.pins != nullptr ? std::string(" ") + c.pins : "") +
                          " as " + c.type + " " + action);
-            BoardRun run;
+            PipeRun run;
             const Bytes contents = pattern(getEepromType(c.board_part)->size, 3);
             run.setEeprom(contents);
             auto options = run.boardOptions(c.board_part);
@@ -114,7 +114,7 @@ TEST(OwnFirmware, WithoutEepromTheReadIs0xCDAndVantrelStopsAtItsReadCheck) {
     for (const auto& [type, request] : {std::pair{"24LC01", uint8_t{0xA2}}, std::pair{"M24128", uint8_t{0xA9}}}) {
         for (const std::string action : {"-r", "-p"}) {
             SCOPED_TRACE(std::string(type) + " " + action);
-            BoardRun run;
+            PipeRun run;
             const std::string new_hex = toIntelHex(pattern(128, 4));
             run.work.write("new.hex", new_hex);
 
@@ -154,7 +154,7 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.part) + " " + c.write_cycle_ms + " ms");
-        BoardRun run;
+        PipeRun run;
         const Bytes old_contents = pattern(c.size, 1);
         const Bytes new_contents = pattern(c.size, 2);
         run.setEeprom(old_contents);
@@ -172,7 +172,8 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
         } else {
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_TRUE(result.out.ends_with(
-                "Programming\nError: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"))
+                "Programming\nError: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"
+                "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))
                 << result.out;
             const uint8_t request = c.page == 8 ? 0xA2 : 0xA9;
             EXPECT_EQ(result.log.back(), requestPrefix(0x40, request) + " 0000 0000 0040 STALL");

@@ -1,7 +1,7 @@
 // The backup that every programming run saves: restoring from it, and earlier backups.
 #include <gtest/gtest.h>
 
-#include "board_run.h"
+#include "pipe_run.h"
 
 namespace board_test {
 namespace {
@@ -15,7 +15,7 @@ std::string backupHeading(const Bytes& contents) {
 
 // Program a board, then restore it from the backup that this run left.
 TEST(Backup, RestoringFromTheBackupProgramsWhatItHeldBeforeTheRun) {
-    BoardRun run;
+    PipeRun run;
     const Bytes factory = pattern(256, 1);
     const Bytes other = pattern(256, 2);
     run.setEeprom(factory);
@@ -51,7 +51,7 @@ TEST(Backup, AnEarlierBackupIsReplacedOnlyWhenItHoldsTheSameText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BoardRun run;
+        PipeRun run;
         run.setEeprom(contents);
         run.work.write("new.hex", toIntelHex(pattern(256, 2)));
         run.work.write("saved_eeprom_image.hex", c.earlier);

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "board_run.h"
+#include "pipe_run.h"
 
 namespace board_test {
 namespace {
@@ -38,7 +38,7 @@ TEST(StopSignal, WhileProgrammingTheRunEndsAfterTheBlockInFlightAndNamesTheBacku
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BoardRun run;
+        PipeRun run;
         run.setEeprom(old_contents);
         run.work.write("new.hex", toIntelHex(new_contents));
         bool writing_seen = false;
@@ -84,7 +84,7 @@ TEST(StopSignal, BeforeProgrammingTheRunEndsWithNothingWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.action);
-        BoardRun run;
+        PipeRun run;
         run.setEeprom(contents);
         const std::string new_hex = toIntelHex(pattern(SIZE, 2));
         run.work.write("new.hex", new_hex);

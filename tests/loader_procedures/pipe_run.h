@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "board_run.h"
+#include "temp_dir.h"
+
+namespace board_test {
+
+// One run of vantrel's command line in this process, against one simulated board reached through
+// the control pipe: the same words as BoardRun takes (fx2sim's board options, vantrel's
+// arguments) and the same result (console text, exit status, the transfers as fx2sim logs them,
+// the EEPROM file), with no umockdev, libusb or child process, so that a run takes milliseconds
+// and can be stepped in a debugger. The board stands found and open: what only the real program
+// shows (discovery, opening, access errors, libusb's messages) stays with BoardRun.
+class PipeRun {
+public:
+    explicit PipeRun(Firmware firmware = Firmware::Own);
+
+    test_support::TempDir work;
+    test_support::TempDir board;
+
+    // Options for one board of the given EEPROM type; its EEPROM file is eeprom().
+    std::vector<std::string> boardOptions(const std::string& eeprom_type,
+                                          const std::string& vid_pid = "04B4:8613") const;
+
+    void setEeprom(const Bytes& contents) const;
+    Bytes eeprom() const;
+
+    // `sim_options` describe exactly one board, as fx2sim takes them.
+    RunResult run(const std::vector<std::string>& sim_options,
+                  const std::vector<std::string>& vantrel_args) const;
+
+    // As run(), and raises `signal` once the board has answered a transfer for which `at` is
+    // true: vantrel is then exactly at that transfer, not some way past it.
+    RunResult runSignalled(const std::vector<std::string>& sim_options,
+                           const std::vector<std::string>& vantrel_args, int signal,
+                           const std::function<bool(const std::string& log_line)>& at) const;
+
+private:
+    Firmware firmware_;
+
+    RunResult runWith(const std::vector<std::string>& sim_options,
+                      const std::vector<std::string>& vantrel_args,
+                      const std::function<bool(const std::string& log_line)>& signal_at, int signal) const;
+};
+
+}  // namespace board_test
