@@ -124,9 +124,11 @@ int runCommandLine(int argc, char** argv, const EepromProcedures& procedures) {
         run(argc, argv, procedures);
         return 0;
     } catch (const std::exception& e) {
-        printf("Error: %s\n", e.what());
+        // Once standard output has failed, the error goes where the user can still see it.
+        FILE* console = fflush(stdout) == 0 && !ferror(stdout) ? stdout : stderr;
+        fprintf(console, "Error: %s\n", e.what());
         if (const auto* own = dynamic_cast<const VantrelError*>(&e); own != nullptr && !own->advice().empty()) {
-            printf("%s\n", own->advice().c_str());
+            fprintf(console, "%s\n", own->advice().c_str());
         }
         return 1;
     }

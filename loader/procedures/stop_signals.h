@@ -5,11 +5,14 @@
 #include <string>
 
 // SIGINT (Ctrl-C), SIGTERM and SIGHUP end a run only where it looks for them, between two USB
-// transfers, so that no transfer is cut off, no file is left half-written and the board is
-// always released.
+// transfers and while a FIFO waits for its partner, so that no transfer is cut off, no file is
+// left half-written and the board is always released. A standard output that can no longer be
+// written ends the run at the same places.
 
 // Notes the three signals while it exists; one that was ignored (as under nohup) stays ignored.
-// Their earlier handling returns when it ends.
+// SIGPIPE and SIGXFSZ are ignored, so that a reader that went away and a file size limit show as
+// write errors instead of ending the process mid-run. The earlier handling of all five returns
+// when it ends.
 class StopSignals {
 public:
     StopSignals();
@@ -18,13 +21,15 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     static constexpr int SIGNAL_COUNT = 3;
+    static constexpr int IGNORED_COUNT = 2;
 
 private:
     struct sigaction earlier_handling[SIGNAL_COUNT];
+    struct sigaction earlier_ignored[IGNORED_COUNT];
 };
 
 // Once one of the signals has come, ends the run with a VantrelError that names it and what the
-// stop leaves behind.
+// stop leaves behind; the same once standard output has failed, which it flushes to find out.
 void stopIfSignalled();
 
 // What a stop leaves behind from now on; each StopSignals starts with "EEPROM unchanged".
