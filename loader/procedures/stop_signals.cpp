@@ -10,7 +10,6 @@
 namespace {
 
 constexpr int STOP_SIGNALS[StopSignals::SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int IGNORED_SIGNALS[StopSignals::IGNORED_COUNT] = {SIGPIPE, SIGXFSZ};
 
 volatile sig_atomic_t stop_signal = 0;
 std::string stop_outcome;
@@ -50,9 +49,7 @@ StopSignals::StopSignals() {
     struct sigaction ignoring {};
     ignoring.sa_handler = SIG_IGN;
     sigemptyset(&ignoring.sa_mask);
-    for (int i = 0; i < IGNORED_COUNT; i++) {
-        sigaction(IGNORED_SIGNALS[i], &ignoring, &earlier_ignored[i]);
-    }
+    sigaction(SIGXFSZ, &ignoring, &earlier_size_limit_handling);
     setStopCheck(stopIfSignalled);
 }
 
@@ -61,9 +58,7 @@ StopSignals::~StopSignals() {
     for (int i = 0; i < SIGNAL_COUNT; i++) {
         sigaction(STOP_SIGNALS[i], &earlier_handling[i], nullptr);
     }
-    for (int i = 0; i < IGNORED_COUNT; i++) {
-        sigaction(IGNORED_SIGNALS[i], &earlier_ignored[i], nullptr);
-    }
+    sigaction(SIGXFSZ, &earlier_size_limit_handling, nullptr);
 }
 
 void stopIfSignalled() {

@@ -10,9 +10,8 @@
 // written ends the run at the same places.
 
 // Notes the three signals while it exists; one that was ignored (as under nohup) stays ignored.
-// SIGPIPE and SIGXFSZ are ignored, so that a reader that went away and a file size limit show as
-// write errors instead of ending the process mid-run. The earlier handling of all five returns
-// when it ends.
+// SIGXFSZ is ignored, so that a file size limit shows as a write error instead of ending the
+// process mid-file. The earlier handling of all four returns when it ends.
 class StopSignals {
 public:
     StopSignals();
@@ -21,11 +20,10 @@ public:
     StopSignals& operator=(const StopSignals&) = delete;
 
     static constexpr int SIGNAL_COUNT = 3;
-    static constexpr int IGNORED_COUNT = 2;
 
 private:
     struct sigaction earlier_handling[SIGNAL_COUNT];
-    struct sigaction earlier_ignored[IGNORED_COUNT];
+    struct sigaction earlier_size_limit_handling;
 };
 
 // Once one of the signals has come, ends the run with a VantrelError that names it and what the

@@ -139,13 +139,15 @@ RunResult BoardRun::runSignalled(const std::vector<std::string>& sim_options,
 
 RunResult BoardRun::runActing(
     const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args,
-    const std::function<bool(pid_t vantrel, const std::vector<std::string>& log)>& act) const {
+    const std::function<bool(pid_t vantrel, const std::vector<std::string>& log)>& act,
+    const std::string& shell_prelude) const {
     const auto pipe_path = board / "transfers.pipe";
     const auto pid_path = board / "vantrel.pid";
     if (mkfifo(pipe_path.c_str(), 0600) != 0) {
         throw std::system_error(errno, std::generic_category(), "mkfifo");
     }
-    const std::string prelude = "export LIBUSB_DEBUG=2\necho $$ > '" + pid_path.string() + "'";
+    const std::string prelude =
+        shell_prelude + "\nexport LIBUSB_DEBUG=2\necho $$ > '" + pid_path.string() + "'";
     test_support::ChildProcess child(command(sim_options, pipe_path.string(), prelude, vantrel_args),
                                      {.cwd = work.path(), .limits = {}, .traced = false});
     const int pipe = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "board_run.h"
 #include "process.h"
@@ -101,6 +102,45 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
     std::copy_n(new_contents.begin(), written * 64, expected.begin());
     EXPECT_EQ(run.eeprom(), expected) << "the block in flight finished";
     EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+}
+
+// A stop signal after the console's reader has gone, while nothing is waiting to be shown: the
+// stop message cannot go to standard output either, and goes to standard error.
+TEST(WriteFailures, AStopAfterTheConsoleHasGoneIsReportedOnStandardError) {
+    const DefaultAction closed_pipe_kills(SIGPIPE);
+    const Bytes contents = pattern(16384, 1);
+    BoardRun run;
+    run.setEeprom(contents);
+    run.work.write("new.hex", toIntelHex(contents));
+    const std::string shown = "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Verify\nFirmware download OK\n";
+    const auto console = run.board / "console";
+    const auto reader_pid = run.board / "reader.pid";
+    const std::string prelude = "mkfifo '" + console.string() + "'\nhead -c " + std::to_string(shown.size()) +
+                                " < '" + console.string() + "' > /dev/null &\necho $! > '" +
+                                reader_pid.string() + "'\nexec > '" + console.string() + "'";
+    // Gone, or left unreaped by vantrel, which the shell became.
+    const auto readerGone = [&] {
+        std::ifstream stat("/proc/" + std::to_string(std::stoi(test_support::readFile(reader_pid))) + "/stat");
+        std::string pid, name, state;
+        return !(stat >> pid >> name >> state) || state == "Z";
+    };
+    bool sent = false;
+
+    const auto result = run.runActing(
+        run.boardOptions("24LC128"), {"-t", "24LC128", "-v", "new.hex"},
+        [&](pid_t vantrel, const std::vector<std::string>& log) {
+            if (!logHas(log, "1 C0 A9") || !readerGone()) {
+                return false;
+            }
+            kill(vantrel, SIGINT);
+            return sent = true;
+        },
+        prelude);
+
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "Error: Stopped by SIGINT; EEPROM unchanged\n");
+    EXPECT_EQ(run.eeprom(), contents);
 }
 
 }  // namespace
