@@ -30,7 +30,7 @@ size_t blocksRead(const std::vector<std::string>& log) {
 bool catchesSignal(pid_t pid, int signal) {
     std::error_code error;
     const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
-    if (error || program != std::filesystem::path(VANTREL_PATH)) {
+    if (error || !std::filesystem::equivalent(program, VANTREL_PATH, error)) {
         return false;
     }
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
