@@ -11,6 +11,7 @@ packages=(
   sdcc sdcc-ucsim
   binutils srecord
   mandoc man-db lintian dpkg-dev file
+  strace
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(time bc)

@@ -108,6 +108,15 @@ void run(int argc, char** argv, const EepromProcedures& procedures) {
     }
 }
 
+// The error line and its advice, if any; false when they could not be written.
+bool showError(FILE* console, const std::exception& e) {
+    fprintf(console, "Error: %s\n", e.what());
+    if (const auto* own = dynamic_cast<const VantrelError*>(&e); own != nullptr && !own->advice().empty()) {
+        fprintf(console, "%s\n", own->advice().c_str());
+    }
+    return fflush(console) == 0 && !ferror(console);
+}
+
 }  // namespace
 
 int runCommandLine(int argc, char** argv, const EepromProcedures& procedures) {
@@ -124,9 +133,9 @@ int runCommandLine(int argc, char** argv, const EepromProcedures& procedures) {
         run(argc, argv, procedures);
         return 0;
     } catch (const std::exception& e) {
-        printf("Error: %s\n", e.what());
-        if (const auto* own = dynamic_cast<const VantrelError*>(&e); own != nullptr && !own->advice().empty()) {
-            printf("%s\n", own->advice().c_str());
+        // Once standard output has failed, the error goes where the user can still see it.
+        if (ferror(stdout) || !showError(stdout, e)) {
+            showError(stderr, e);
         }
         return 1;
     }

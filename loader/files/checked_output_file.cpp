@@ -11,6 +11,7 @@
 
 #include "error/vantrel_error.h"
 #include "files/replaced_file.h"
+#include "files/stoppable_open.h"
 
 namespace {
 
@@ -38,6 +39,13 @@ bool keepOwner(int fd, const struct stat& old_file) {
            fchown(fd, old_file.st_uid, old_file.st_gid) == 0;
 }
 
+// The reason of the failure before it stays for the error message.
+void closeKeepingErrno(int fd) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+}
+
 }  // namespace
 
 CheckedOutputFile::CheckedOutputFile(const char* filename, const char* kind)
@@ -45,10 +53,23 @@ CheckedOutputFile::CheckedOutputFile(const char* filename, const char* kind)
     if (const std::optional<std::string> target = replacedFile(filename)) {
         openSuccessorOf(*target);
     } else {
-        file = fopen(filename, "wt");
+        openWrittenThrough();
     }
     if (file == nullptr) {
-        throw VantrelError("Unable to open %s file for saving '%s'", kind, filename);
+        const int reason = errno;
+        VantrelError error("Unable to open %s file for saving '%s'", kind, filename);
+        error.setAdvice(std::string("Reason: ") + strerror(reason) + ".");
+        throw error;
+    }
+}
+
+void CheckedOutputFile::openWrittenThrough() {
+    const int fd = stoppableOpen(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd >= 0) {
+        file = fdopen(fd, "w");
+        if (file == nullptr) {
+            closeKeepingErrno(fd);
+        }
     }
 }
 
@@ -58,7 +79,8 @@ void CheckedOutputFile::openSuccessorOf(const std::string& target) {
     struct stat old_file;
     const bool replacing = stat(target.c_str(), &old_file) == 0;
     if (replacing) {
-        const int writable = open(target.c_str(), O_WRONLY | O_CLOEXEC);
+        // Not blocking: a FIFO that has taken the file's place since is refused, not waited on.
+        const int writable = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (writable < 0) {
             return;
         }
@@ -76,8 +98,10 @@ void CheckedOutputFile::openSuccessorOf(const std::string& target) {
                                     : fchmod(fd, newFileMode()) == 0;
     file = prepared ? fdopen(fd, "wt") : nullptr;
     if (file == nullptr) {
-        ::close(fd);
+        closeKeepingErrno(fd);
+        const int error = errno;
         discard();
+        errno = error;
     }
 }
 
@@ -96,8 +120,8 @@ void CheckedOutputFile::print(const char* format, ...) {
     }
 }
 
-void CheckedOutputFile::close(bool sync_to_disk) {
-    if (fflush(file) != 0 || (sync_to_disk && syncFailed(fileno(file)))) {
+void CheckedOutputFile::close() {
+    if (fflush(file) != 0 || syncFailed(fileno(file))) {
         fail(errno);
     }
     FILE* closing = file;
@@ -113,16 +137,14 @@ void CheckedOutputFile::close(bool sync_to_disk) {
     }
     temporary.clear();
     // The new name is only as lasting as the folder that holds it.
-    if (sync_to_disk) {
-        const int folder = open(folderOf(replaced).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        const bool synced = folder >= 0 && !syncFailed(folder);
-        const int error = errno;
-        if (folder >= 0) {
-            ::close(folder);
-        }
-        if (!synced) {
-            fail(error);
-        }
+    const int folder = open(folderOf(replaced).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = folder >= 0 && !syncFailed(folder);
+    const int error = errno;
+    if (folder >= 0) {
+        ::close(folder);
+    }
+    if (!synced) {
+        fail(error);
     }
 }
 

@@ -8,7 +8,8 @@
 // is complete: the text goes to a temporary file beside it that takes its name at the close, so
 // a failure leaves the old file as it was and no temporary file behind, and a kill at any moment
 // leaves either the old file or the new one whole. Devices and FIFOs are written through and
-// never removed; a symbolic link stays, and the file that it leads to is replaced.
+// never removed; a symbolic link stays, and the file that it leads to is replaced. A FIFO waits
+// for its reader, and a stop check (files/stoppable_open.h) may end that wait by throwing.
 class CheckedOutputFile {
 public:
     // kind names the file's form in messages: "hex" or "C".
@@ -19,13 +20,14 @@ public:
 
     void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    // Flushes, closes and puts the file in place. With sync_to_disk both its contents and its
-    // name are on the storage device when this returns.
-    void close(bool sync_to_disk);
+    // Flushes, closes and puts the file in place; both its contents and its name are on the
+    // storage device when this returns.
+    void close();
 
 private:
-    // Leaves `file` null when the successor cannot be made.
+    // Both leave `file` null and errno set when the file cannot be opened.
     void openSuccessorOf(const std::string& target);
+    void openWrittenThrough();
     [[noreturn]] void fail(int error);
     void discard();
 

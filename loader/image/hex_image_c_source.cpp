@@ -21,5 +21,6 @@ void HexImage::saveAsCSourceFile(const char* filename) const {
         address += run;
     }
     file.print("};\n");
-    file.close(false);
+    // After a crash, the old copy or the new one whole, as with every file renamed into place.
+    file.close();
 }

@@ -224,7 +224,7 @@ void HexImage::saveHexFile(const char* filename) const {
     CheckedOutputFile file(filename, "hex");
     file.print("%s", hexText().c_str());
     // The backup taken before programming must survive whatever happens to the board next.
-    file.close(true);
+    file.close();
 }
 
 std::string HexImage::hexText() const {

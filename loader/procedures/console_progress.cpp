@@ -26,8 +26,8 @@ void ConsoleProgress::eepromBlockWritten() {
         std::putchar('\n');
         count = 0;
     }
-    // Each mark shows as its block completes, so a slow or stuck write is visible.
-    std::fflush(stdout);
+    // Each mark shows as its block completes, so a slow or stuck write is visible: the stop
+    // check between two blocks flushes standard output.
 }
 
 void ConsoleProgress::eepromWriteFinished() {

@@ -1,6 +1,7 @@
 #include "procedures/procedures.h"
 
 #include <cstdio>
+#include <exception>
 
 #include "error/vantrel_error.h"
 #include "fx2/fx2_protocol.h"
@@ -93,8 +94,25 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     // programs what it held before this run.
     const HexInputFile new_load_file(new_load_filename.c_str());
 
-    // The backup is on disk before the user's file is read, so nothing is programmed without
-    // a copy of the old contents; an earlier backup with other contents is kept too.
+    // Read ahead only for the one refusal that must come before the backup; any other fault of
+    // the file is reported after the backup and its dump, as the file's reading always was.
+    HexImage new_eeprom_image(eepromType.size, 0xFF);
+    std::exception_ptr load_failure;
+    try {
+        loadFullSizeImage(new_eeprom_image, new_load_file, eepromType);
+    } catch (...) {
+        load_failure = std::current_exception();
+    }
+    if (!load_failure && isFailedRead(new_eeprom_image)) {
+        VantrelError error("Image '%s' starts with 0xCD 0xCD", new_load_filename.c_str());
+        error.setAdvice(
+            "Hint: no FX2 boot image starts so (the boot loader takes only C0 or C2), and vantrel would take "
+            "every later read of it for a failed one");
+        throw error;
+    }
+
+    // The backup is on disk before the user's file is reported on, so nothing is programmed
+    // without a copy of the old contents; an earlier backup with other contents is kept too.
     const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
     if (!earlier_backup.empty()) {
         std::printf("Earlier backup kept as %s\n", earlier_backup.c_str());
@@ -103,9 +121,9 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
                 static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
     original_eeprom_image.print();
 
-    HexImage new_eeprom_image(eepromType.size, 0xFF);
-    loadFullSizeImage(new_eeprom_image, new_load_file, eepromType);
-
+    if (load_failure) {
+        std::rethrow_exception(load_failure);
+    }
     if (new_eeprom_image.compare(original_eeprom_image) == 0) {
         std::printf("Current EEPROM contents same as new image - programming skipped");
         return;

@@ -1,6 +1,11 @@
 #include "procedures/stop_signals.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include "error/vantrel_error.h"
+#include "files/stoppable_open.h"
 
 namespace {
 
@@ -41,18 +46,38 @@ StopSignals::StopSignals() {
             sigaction(STOP_SIGNALS[i], &noting, nullptr);
         }
     }
+    struct sigaction ignoring {};
+    ignoring.sa_handler = SIG_IGN;
+    sigemptyset(&ignoring.sa_mask);
+    sigaction(SIGXFSZ, &ignoring, &earlier_size_limit_handling);
+    setStopCheck(stopIfSignalled);
 }
 
 StopSignals::~StopSignals() {
+    setStopCheck(nullptr);
     for (int i = 0; i < SIGNAL_COUNT; i++) {
         sigaction(STOP_SIGNALS[i], &earlier_handling[i], nullptr);
     }
+    sigaction(SIGXFSZ, &earlier_size_limit_handling, nullptr);
 }
 
 void stopIfSignalled() {
     if (stop_signal != 0) {
         throw VantrelError("Stopped by %s; %s", signalName(stop_signal), stop_outcome.c_str());
     }
+    // What the run shows, its progress above all, is part of it: without a reader for it the run
+    // goes no further than a stop would let it.
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && !std::ferror(stdout)) {
+        return;
+    }
+    const int reason = errno;
+    VantrelError error("Standard output lost; %s", stop_outcome.c_str());
+    if (!flushed && reason != 0) {
+        error.setAdvice(std::string("Reason: ") + std::strerror(reason) + ".");
+    }
+    throw error;
 }
 
 void setStopOutcome(const std::string& outcome) {

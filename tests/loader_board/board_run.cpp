@@ -121,12 +121,33 @@ RunResult BoardRun::run(const std::vector<std::string>& sim_options,
 RunResult BoardRun::runSignalled(const std::vector<std::string>& sim_options,
                                  const std::vector<std::string>& vantrel_args, int signal,
                                  const std::function<bool(const std::string& log_line)>& at) const {
+    size_t looked_at = 0;
+    bool sent = false;
+    RunResult result =
+        runActing(sim_options, vantrel_args, [&](pid_t vantrel, const std::vector<std::string>& log) {
+            for (; looked_at < log.size() && !sent; looked_at++) {
+                if (at(log[looked_at])) {
+                    kill(vantrel, signal);
+                    sent = true;
+                }
+            }
+            return sent;
+        });
+    result.signal_sent = sent;
+    return result;
+}
+
+RunResult BoardRun::runActing(
+    const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args,
+    const std::function<bool(pid_t vantrel, const std::vector<std::string>& log)>& act,
+    const std::string& shell_prelude) const {
     const auto pipe_path = board / "transfers.pipe";
     const auto pid_path = board / "vantrel.pid";
     if (mkfifo(pipe_path.c_str(), 0600) != 0) {
         throw std::system_error(errno, std::generic_category(), "mkfifo");
     }
-    const std::string prelude = "export LIBUSB_DEBUG=2\necho $$ > '" + pid_path.string() + "'";
+    const std::string prelude =
+        shell_prelude + "\nexport LIBUSB_DEBUG=2\necho $$ > '" + pid_path.string() + "'";
     test_support::ChildProcess child(command(sim_options, pipe_path.string(), prelude, vantrel_args),
                                      {.cwd = work.path(), .limits = {}, .traced = false});
     const int pipe = open(pipe_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -135,7 +156,8 @@ RunResult BoardRun::runSignalled(const std::vector<std::string>& sim_options,
     }
 
     std::vector<std::string> log;
-    bool sent = false;
+    bool done = false;
+    pid_t vantrel = 0;
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
@@ -145,22 +167,23 @@ RunResult BoardRun::runSignalled(const std::vector<std::string>& sim_options,
         const ssize_t got = read(pipe, buffer, sizeof buffer);
         if (got > 0) {
             text.append(buffer, static_cast<size_t>(got));
-            const size_t first_new = log.size();
             takeLines(text, log);
-            for (size_t i = first_new; i < log.size() && !sent; i++) {
-                if (at(log[i])) {
-                    kill(std::stoi(test_support::readFile(pid_path)), signal);
-                    sent = true;
-                }
-            }
         } else if (got == 0 && (waiting.revents & POLLHUP) != 0) {
             break;  // the board has closed its log
         }
+        // The shell writes the whole line before it starts vantrel in its place.
+        if (vantrel == 0 && std::filesystem::exists(pid_path)) {
+            const std::string pid_text = test_support::readFile(pid_path);
+            if (pid_text.ends_with('\n')) {
+                vantrel = std::stoi(pid_text);
+            }
+        }
+        if (vantrel != 0 && !done) {
+            done = act(vantrel, log);
+        }
     }
     close(pipe);
-    RunResult result = resultOf(child.wait(), std::move(log));
-    result.signal_sent = sent;
-    return result;
+    return resultOf(child.wait(), std::move(log));
 }
 
 std::string toIntelHex(const Bytes& bytes, unsigned base) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -61,6 +63,12 @@ public:
     RunResult runSignalled(const std::vector<std::string>& sim_options,
                            const std::vector<std::string>& vantrel_args, int signal,
                            const std::function<bool(const std::string& log_line)>& at) const;
+
+    // As run(), and calls `act` with vantrel's process id and the transfers logged so far each
+    // time the board has logged more, and at least every 100 ms, until `act` returns true.
+    RunResult runActing(const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args,
+                        const std::function<bool(pid_t vantrel, const std::vector<std::string>& log)>& act,
+                        const std::string& shell_prelude = "") const;
 
 private:
     Firmware firmware_;

@@ -39,7 +39,8 @@ TEST(BoardFailures, OutputFileThatCannotBeCreatedStopsBeforeTheDump) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out,
               std::string(READ_HEADING) + FOUND_LINE +
-                  "Firmware download OK\nError: Unable to open hex file for saving 'no_such_dir/out.hex'\n");
+                  "Firmware download OK\nError: Unable to open hex file for saving 'no_such_dir/out.hex'\n"
+                  "Reason: No such file or directory.\n");
 }
 
 }  // namespace

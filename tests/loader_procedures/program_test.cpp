@@ -163,7 +163,8 @@ TEST(ProgramEeprom, NothingIsWrittenWhenTheBackupCannotBeSaved) {
 
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") +
-                              "Error: Unable to open hex file for saving 'saved_eeprom_image.hex'\n");
+                              "Error: Unable to open hex file for saving 'saved_eeprom_image.hex'\n"
+                              "Reason: Is a directory.\n");
     EXPECT_FALSE(logHas(result.log, "1 40 A2"));
     EXPECT_EQ(run.eeprom(), contents);
 }
