@@ -7,7 +7,8 @@ namespace {
 constexpr int STOP_SIGNALS[StopSignals::SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t stop_signal = 0;
-std::string stop_outcome;
+// Each board served has its own, on its own thread.
+thread_local std::string stop_outcome = "EEPROM unchanged";
 
 // Only notes the signal: the run itself decides where it can stop.
 void noteStopSignal(int signal) {
@@ -53,6 +54,10 @@ void stopIfSignalled() {
     if (stop_signal != 0) {
         throw VantrelError("Stopped by %s; %s", signalName(stop_signal), stop_outcome.c_str());
     }
+}
+
+bool stopSignalled() {
+    return stop_signal != 0;
 }
 
 void setStopOutcome(const std::string& outcome) {
