@@ -1,0 +1,209 @@
+// vantrel --all and --each: several boards served at once, each with its own lines, files and
+// result, boards that arrive and leave while --each runs, and the summary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+
+#include "process.h"
+#include "several_boards.h"
+
+namespace board_test {
+namespace {
+
+const char* const PROGRAM_HEADING = "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\n";
+
+// The lines of each board, by the port path that begins them, without it; lines of no board
+// go under "".
+std::map<std::string, std::vector<std::string>> linesByBoard(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> boards;
+    const std::regex prefixed(R"(([0-9]+-[0-9.]+): (.*))");
+    for (const std::string& line : linesOf(out)) {
+        std::smatch match;
+        if (std::regex_match(line, match, prefixed)) {
+            boards[match[1]].push_back(match[2]);
+        } else {
+            boards[""].push_back(line);
+        }
+    }
+    return boards;
+}
+
+std::vector<std::string> backupsIn(const BoardRun& run) {
+    std::vector<std::string> backups;
+    for (const std::string& name : run.work.names()) {
+        if (name.starts_with("saved_eeprom_image")) backups.push_back(name);
+    }
+    return backups;
+}
+
+// Boards 1 and 3 are programmed; board 2 stalls on its second EEPROM block and fails alone.
+// Every board's lines carry its port path, a progress line stands for the row of dots, every
+// board ends with its result line, and each backup is a file of the board's own.
+TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
+    BoardRun run;
+    const Bytes image = pattern(256, 9);
+    run.work.write("new.hex", toIntelHex(image));
+    const std::string second_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 2);
+    std::vector<std::vector<std::string>> options;
+    for (const char* name : {"1", "2", "3"}) {
+        setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
+    }
+    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                                        board24LC02(run, "0925:3881", "2", {"--fail-at", second_write_block + ":stall"}),
+                                        board24LC02(run, "2A0E:0020", "3")}),
+                                {"--all", "-t", "24LC02", "-p", "new.hex"});
+
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "");
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards[""], (std::vector<std::string>{"EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
+                                                    "Served 3 boards: 2 OK, 1 failed (1-2)",
+                                                    "Error: 1 of 3 boards failed"}));
+    EXPECT_EQ(boards["1-1"].back(), "04B4:8613 programmed from new.hex: OK");
+    EXPECT_EQ(boards["1-3"].back(), "2A0E:0020 programmed from new.hex: OK");
+    EXPECT_EQ(boards["1-2"].back(),
+              "0925:3881 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB error = -9)");
+    for (const char* port : {"1-1", "1-3"}) {
+        const auto& lines = boards[port];
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Programming 100% (4 of 4 blocks)"), lines.end()) << port;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Completed Programming"), lines.end()) << port;
+    }
+    EXPECT_EQ(result.out.find(".."), std::string::npos) << "no row of dots";
+
+    EXPECT_EQ(contentsOf(run, "1"), image);
+    EXPECT_EQ(contentsOf(run, "3"), image);
+    Bytes partly = pattern(256, '2');
+    std::copy(image.begin(), image.begin() + 64, partly.begin());
+    EXPECT_EQ(contentsOf(run, "2"), partly) << "the first block went in before the stall";
+
+    const std::vector<std::string> backups = backupsIn(run);
+    ASSERT_EQ(backups.size(), 3u);
+    for (int board = 1; board <= 3; board++) {
+        const std::string port = "1-" + std::to_string(board);
+        SCOPED_TRACE(port);
+        const std::regex name("saved_eeprom_image\\." + port + "\\.[0-9]{8}-[0-9]{6}\\.hex");
+        const auto backup = std::find_if(backups.begin(), backups.end(),
+                                         [&](const std::string& file) { return std::regex_match(file, name); });
+        ASSERT_NE(backup, backups.end());
+        EXPECT_EQ(run.work.read(*backup), toIntelHex(pattern(256, static_cast<uint8_t>('0' + board))));
+    }
+}
+
+TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(256, 2));
+    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                                        board24LC02(run, "0925:3881", "2", {"--port", "1-4.2"})}),
+                                {"--all", "-t", "24LC02", "-r", "out.hex"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(linesByBoard(result.out)[""].back(), "Served 2 boards: 2 OK, 0 failed");
+    EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
+    EXPECT_EQ(run.work.read("out.1-4.2.hex"), toIntelHex(pattern(256, 2)));
+    EXPECT_FALSE(run.work.exists("out.hex"));
+}
+
+TEST(SeveralBoards, AllWithoutABoardIsAnError) {
+    BoardRun run;
+    const auto result = run.run({"--board", "1D50:608C"}, {"--all", "-t", "24LC02", "-v", "new.hex"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n");
+}
+
+// vantrel --each in the background of a shell under fx2sim with a control FIFO; `driver` runs
+// alongside it, with $CTL the FIFO, $OUT vantrel's standard output so far, $LOG the transfer log,
+// $VANTREL_PID its process and "$@" vantrel's own command line.
+struct EachRun {
+    int exit_status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> log;
+};
+
+EachRun runEach(const BoardRun& run, const std::vector<std::string>& sim_options,
+                const std::vector<std::string>& vantrel_args, const std::string& driver) {
+    const std::string ctl = (run.board / "control").string();
+    const std::string out = (run.board / "vantrel.out").string();
+    const std::string log = (run.board / "transfers.log").string();
+    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051"};
+    argv.insert(argv.end(), sim_options.begin(), sim_options.end());
+    argv.insert(argv.end(), {"--log", log, "--control", ctl, "--", "/bin/sh", "-c",
+                             "CTL='" + ctl + "' OUT='" + out + "' LOG='" + log +
+                                 "'\n\"$@\" > \"$OUT\" & VANTREL_PID=$!\n" + driver + "\nwait $VANTREL_PID",
+                             "sh", run.vantrel});
+    argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
+    const auto process = test_support::runProcess(argv, {.cwd = run.work.path(), .env = {}, .stdin_data = {}});
+    EachRun result{process.exit_status, test_support::readFile(out), process.err, {}};
+    for (const std::string& line : linesOf(test_support::readFile(log))) {
+        result.log.push_back(line.substr(line.find(' ') + 1));
+    }
+    return result;
+}
+
+// Board 1 is there at the start and is pulled out while it is being programmed; board 2 arrives
+// while that runs and is programmed all the same; board 1 plugged in again is served again.
+TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
+    BoardRun run;
+    const Bytes image = pattern(256, 7);
+    run.work.write("new.hex", toIntelHex(image));
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(256, 2));
+    const std::string third_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 3);
+    const std::string driver =
+        "until grep -q '^1-1: ' \"$OUT\"; do sleep 0.02; done\n"
+        "echo 'add 2' > \"$CTL\"\n"
+        "until grep -q '^1-1: .*: Error' \"$OUT\"; do sleep 0.02; done\n"
+        // A fresh look at the bus (vantrel --list under the same testbed) shows it gone.
+        "while \"$1\" --list | grep -q '^1-1 '; do sleep 0.02; done\n"
+        "echo 'add 1' > \"$CTL\"";
+    const auto result =
+        runEach(run,
+                joined({board24LC02(run, "04B4:8613", "1", {"--fail-at", third_write_block + ":unplug"}),
+                        board24LC02(run, "0925:3881", "2", {"--unplugged"})}),
+                {"--each", "--count", "3", "-t", "24LC02", "-p", "new.hex"}, driver);
+
+    EXPECT_EQ(result.exit_status, 1);
+    auto boards = linesByBoard(result.out);
+    std::vector<std::string> results;
+    for (const auto& [port, lines] : boards) {
+        for (const std::string& line : lines) {
+            if (line.find(" programmed from ") != std::string::npos) results.push_back(port + " " + line);
+        }
+    }
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::string>{
+                           "1-1 04B4:8613 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB error = -4)",
+                           "1-1 04B4:8613 programmed from new.hex: OK",
+                           "1-2 0925:3881 programmed from new.hex: OK",
+                       }))
+        << result.out;
+    EXPECT_EQ(boards[""].back(), "Error: 1 of 3 boards failed");
+    EXPECT_EQ(boards[""][boards[""].size() - 2], "Served 3 boards: 2 OK, 1 failed (1-1)");
+    EXPECT_EQ(contentsOf(run, "1"), image);
+    EXPECT_EQ(contentsOf(run, "2"), image);
+    EXPECT_EQ(backupsIn(run).size(), 3u);
+}
+
+// A board that stays is served once; SIGTERM (or Ctrl-C) ends the wait for more with the summary.
+TEST(SeveralBoards, EachServesABoardOnceWhileItStaysAndEndsOnASignal) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    run.work.write("same.hex", toIntelHex(pattern(256, 1)));
+    const std::string driver =
+        "until grep -q '^1-1: .*: OK' \"$OUT\"; do sleep 0.02; done\n"
+        "sleep 1\n"
+        "kill -TERM $VANTREL_PID";
+    const auto result =
+        runEach(run, board24LC02(run, "04B4:8613", "1"), {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards["1-1"].back(), "04B4:8613 verified against same.hex: OK");
+    EXPECT_EQ(boards[""].back(), "Served 1 board: 1 OK, 0 failed");
+    EXPECT_EQ(std::count(result.log.begin(), result.log.end(), "1 40 A0 E600 0000 0001 OK 01"), 1)
+        << "the firmware went to the board once";
+}
+
+}  // namespace
+}  // namespace board_test
