@@ -106,6 +106,16 @@ private:
     std::vector<std::string> failed;
 };
 
+// The device at the same port with the same address, as another context sees it.
+AttachedDevice sameDeviceIn(Libusb& context, const AttachedDevice& device) {
+    for (AttachedDevice& seen : context.attachedDevices()) {
+        if (seen.port_path == device.port_path && seen.address == device.address) {
+            return seen;
+        }
+    }
+    throw VantrelError("No device found at port %s", device.port_path.c_str());
+}
+
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
@@ -117,7 +127,10 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
     bool ok = false;
     try {
         noteOutsideTable(board);
-        const Libusb::Device handle = Libusb::openDevice(board.device, board.description);
+        // A context of the board's own: with one shared, the thread that handles libusb's events
+        // handles those of every board, and the others queue for it.
+        Libusb own_context;
+        const Libusb::Device handle = Libusb::openDevice(sameDeviceIn(own_context, board.device), board.description);
         BoardProgress progress(eepromType.size / MAX_EP0_PACKET_SIZE);
         runAction(*handle, progress, action, eepromType, own_filename, boardBackupName(port_path));
         result = "OK";
