@@ -137,6 +137,9 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
         ok = true;
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
+        if (const auto* own = dynamic_cast<const VantrelError*>(&error); own != nullptr && !own->advice().empty()) {
+            out.line(own->advice());
+        }
     }
     out.line(idsText(board.device) + " " + actionName(action) + " " + own_filename + ": " + result);
     results.add(port_path, ok);

@@ -10,7 +10,6 @@ namespace board_test {
 namespace {
 
 const char* const READ_HEADING = "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Read\n";
-const char* const PROGRAM_HEADING = "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\n";
 
 // Two boards, the second behind a hub: the hub takes address 2, the boards 3 and 4.
 std::vector<std::string> twoBoards(const BoardRun& run) {

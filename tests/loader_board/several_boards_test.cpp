@@ -12,7 +12,6 @@
 namespace board_test {
 namespace {
 
-const char* const PROGRAM_HEADING = "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\n";
 
 // The lines of each board, by the port path that begins them, without it; lines of no board
 // go under "".
@@ -46,7 +45,6 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     const Bytes image = pattern(256, 9);
     run.work.write("new.hex", toIntelHex(image));
     const std::string second_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 2);
-    std::vector<std::vector<std::string>> options;
     for (const char* name : {"1", "2", "3"}) {
         setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
     }
@@ -103,6 +101,27 @@ TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
     EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
     EXPECT_EQ(run.work.read("out.1-4.2.hex"), toIntelHex(pattern(256, 2)));
     EXPECT_FALSE(run.work.exists("out.hex"));
+}
+
+// The board that may not be opened fails with the advice that a single run gives, on its lines.
+TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(256, 2));
+    run.work.write("same.hex", toIntelHex(pattern(256, 1)));
+    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                                        board24LC02(run, "0925:3881", "2", {"--fail-open", "EACCES"})}),
+                                {"--all", "-t", "24LC02", "-v", "same.hex"});
+    EXPECT_EQ(result.exit_status, 1);
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards["1-1"].back(), "04B4:8613 verified against same.hex: OK");
+    EXPECT_EQ(boards["1-2"], (std::vector<std::string>{
+                                 "Hint: no write access to /dev/bus/usb/001/003; install the udev rule "
+                                 "70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as root",
+                                 "0925:3881 verified against same.hex: Error: libusb_open() failed, rc = "
+                                 "(-3):LIBUSB_ERROR_ACCESS",
+                             }));
+    EXPECT_EQ(boards[""].back(), "Error: 1 of 2 boards failed");
 }
 
 TEST(SeveralBoards, AllWithoutABoardIsAnError) {
