@@ -106,7 +106,7 @@ done
 
 median_all=$(printf '%s\n' "${times_all[@]}" | median)
 median_single=$(printf '%s\n' "${times_single[@]}" | median)
-ratio=$(echo "scale=3; $median_all / $median_single" | bc)
+ratio=$(printf "%.3f" "$(echo "scale=6; $median_all / $median_single" | bc)")
 
 echo "$boards boards with a 24LC128, each programmed (backup read, 256 blocks written, read-back);"
 echo "on CPUs $cpus, $rounds rounds interleaved after one warm-up run of each; wall time in milliseconds"

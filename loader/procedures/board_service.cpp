@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -106,6 +107,17 @@ private:
     std::vector<std::string> failed;
 };
 
+// Whether a run that failed had saved its backup: the name was free when the run began. Its
+// error line may be cut short before the name, which is long with port path and time.
+bool backupSaved(const std::string& backup) {
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(backup, error));
+}
+
+std::string backupLine(const std::string& backup) {
+    return "The old EEPROM contents are in " + backup;
+}
+
 // The device at the same port with the same address, as another context sees it.
 AttachedDevice sameDeviceIn(Libusb& context, const AttachedDevice& device) {
     for (AttachedDevice& seen : context.attachedDevices()) {
@@ -122,6 +134,7 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
                        const std::string& filename, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename = action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
+    const std::string backup = boardBackupName(port_path);
     BoardConsole out(port_path + ": ");
     std::string result;
     bool ok = false;
@@ -132,13 +145,16 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
         Libusb own_context;
         const Libusb::Device handle = Libusb::openDevice(sameDeviceIn(own_context, board.device), board.description);
         BoardProgress progress(eepromType.size / MAX_EP0_PACKET_SIZE);
-        runAction(*handle, progress, action, eepromType, own_filename, boardBackupName(port_path));
+        runAction(*handle, progress, action, eepromType, own_filename, backup);
         result = "OK";
         ok = true;
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
         if (const auto* own = dynamic_cast<const VantrelError*>(&error); own != nullptr && !own->advice().empty()) {
             out.line(own->advice());
+        }
+        if (backupSaved(backup)) {
+            out.line(backupLine(backup));
         }
     }
     out.line(idsText(board.device) + " " + actionName(action) + " " + own_filename + ": " + result);
@@ -156,7 +172,15 @@ void serveChosen(Libusb& libusb, const BoardChoice& choice, EepromAction action,
     noteOutsideTable(board);
     const Libusb::Device handle = Libusb::openDevice(board.device, board.description);
     ConsoleProgress progress;
-    runAction(*handle, progress, action, eepromType, filename, boardBackupName(board.device.port_path));
+    const std::string backup = boardBackupName(board.device.port_path);
+    try {
+        runAction(*handle, progress, action, eepromType, filename, backup);
+    } catch (const std::exception&) {
+        if (backupSaved(backup)) {
+            std::printf("\n%s\n", backupLine(backup).c_str());
+        }
+        throw;
+    }
 }
 
 void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType, const std::string& filename) {

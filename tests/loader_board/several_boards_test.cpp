@@ -131,17 +131,17 @@ TEST(SeveralBoards, AllWithoutABoardIsAnError) {
     EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n");
 }
 
-// vantrel --each in the background of a shell under fx2sim with a control FIFO; `driver` runs
+// vantrel in the background of a shell under fx2sim with a control FIFO; `driver` runs
 // alongside it, with $CTL the FIFO, $OUT vantrel's standard output so far, $LOG the transfer log,
 // $VANTREL_PID its process and "$@" vantrel's own command line.
-struct EachRun {
+struct AlongsideRun {
     int exit_status;
     std::string out;
     std::string err;
     std::vector<std::string> log;
 };
 
-EachRun runEach(const BoardRun& run, const std::vector<std::string>& sim_options,
+AlongsideRun runAlongside(const BoardRun& run, const std::vector<std::string>& sim_options,
                 const std::vector<std::string>& vantrel_args, const std::string& driver) {
     const std::string ctl = (run.board / "control").string();
     const std::string out = (run.board / "vantrel.out").string();
@@ -154,7 +154,7 @@ EachRun runEach(const BoardRun& run, const std::vector<std::string>& sim_options
                              "sh", run.vantrel});
     argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
     const auto process = test_support::runProcess(argv, {.cwd = run.work.path(), .env = {}, .stdin_data = {}});
-    EachRun result{process.exit_status, test_support::readFile(out), process.err, {}};
+    AlongsideRun result{process.exit_status, test_support::readFile(out), process.err, {}};
     for (const std::string& line : linesOf(test_support::readFile(log))) {
         result.log.push_back(line.substr(line.find(' ') + 1));
     }
@@ -178,7 +178,7 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
         "while \"$1\" --list | grep -q '^1-1 '; do sleep 0.02; done\n"
         "echo 'add 1' > \"$CTL\"";
     const auto result =
-        runEach(run,
+        runAlongside(run,
                 joined({board24LC02(run, "04B4:8613", "1", {"--fail-at", third_write_block + ":unplug"}),
                         board24LC02(run, "0925:3881", "2", {"--unplugged"})}),
                 {"--each", "--count", "3", "-t", "24LC02", "-p", "new.hex"}, driver);
@@ -215,13 +215,60 @@ TEST(SeveralBoards, EachServesABoardOnceWhileItStaysAndEndsOnASignal) {
         "sleep 1\n"
         "kill -TERM $VANTREL_PID";
     const auto result =
-        runEach(run, board24LC02(run, "04B4:8613", "1"), {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
+        runAlongside(run, board24LC02(run, "04B4:8613", "1"), {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
     EXPECT_EQ(result.exit_status, 0) << result.out;
     auto boards = linesByBoard(result.out);
     EXPECT_EQ(boards["1-1"].back(), "04B4:8613 verified against same.hex: OK");
     EXPECT_EQ(boards[""].back(), "Served 1 board: 1 OK, 0 failed");
     EXPECT_EQ(std::count(result.log.begin(), result.log.end(), "1 40 A0 E600 0000 0001 OK 01"), 1)
         << "the firmware went to the board once";
+}
+
+}  // namespace
+}  // namespace board_test
+
+namespace board_test {
+namespace {
+
+// A stop ends every board's run between two blocks, and each board's error names the backup of
+// its own, also in full on a line of its own since the error line is cut at 99 characters.
+TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
+    BoardRun run;
+    const Bytes image = pattern(16384, 9);
+    run.work.write("new.hex", toIntelHex(image));
+    std::vector<std::vector<std::string>> options;
+    for (const char* name : {"1", "2"}) {
+        setContents(run, name, pattern(16384, static_cast<uint8_t>(name[0])));
+        options.push_back({"--board", "04B4:8613", "--eeprom-type", "24LC128", "--eeprom",
+                           (run.board / (std::string(name) + ".bin")).string()});
+    }
+    const std::string driver =
+        "until grep -q '^1-1: Programming 25%' \"$OUT\" && grep -q '^1-2: Programming 25%' \"$OUT\"; do sleep 0.01; "
+        "done\n"
+        "kill -TERM $VANTREL_PID";
+    const auto result = runAlongside(run, joined(options), {"--all", "-t", "24LC128", "-p", "new.hex"}, driver);
+
+    EXPECT_EQ(result.exit_status, 1);
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards[""].back(), "Error: 2 of 2 boards failed");
+    const std::vector<std::string> backups = backupsIn(run);
+    ASSERT_EQ(backups.size(), 2u);
+    for (const std::string port : {"1-1", "1-2"}) {
+        SCOPED_TRACE(port);
+        const auto backup = std::find_if(backups.begin(), backups.end(), [&](const std::string& name) {
+            return name.starts_with("saved_eeprom_image." + port + ".");
+        });
+        ASSERT_NE(backup, backups.end());
+        const auto& lines = boards[port];
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "The old EEPROM contents are in " + *backup);
+        const std::string stopped = "04B4:8613 programmed from new.hex: Error: Stopped by SIGTERM; EEPROM partly "
+                                    "written, old contents in ";
+        ASSERT_TRUE(lines.back().starts_with(stopped)) << lines.back();
+        EXPECT_TRUE(backup->starts_with(lines.back().substr(stopped.size())))
+            << "the cut error names this board's backup: " << lines.back();
+        EXPECT_EQ(run.work.read(*backup), toIntelHex(pattern(16384, static_cast<uint8_t>(port[2]))));
+    }
 }
 
 }  // namespace
