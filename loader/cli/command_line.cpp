@@ -41,16 +41,19 @@ void usage(FILE* stream) {
 void boardUsage(FILE* stream) {
     fputs(
         "Choosing boards, with these words before the others:\n"
-        "    vantrel --list    list the boards attached and whether you may open them\n"
+        "    vantrel --list\n"
+        "        list the boards attached and whether you may open them\n"
         "    vantrel -d <board> -t <eeprom_type> -r|-p|-v <filename>\n"
-        "        serve one board: <board> is a port path (1-4.2), BUS:ADDR (1:5) or VID:PID (04B4:8613);\n"
-        "        with VID:PID also a board that is not in the table\n"
+        "        serve one board: <board> is a port path (1-4.2), BUS:ADDR (1:5)\n"
+        "        or VID:PID (04B4:8613), which also serves a board not in the table\n"
         "    vantrel --all -t <eeprom_type> -r|-p|-v <filename>\n"
         "        serve every board attached now, all at the same time\n"
         "    vantrel --each [--count N] -t <eeprom_type> -r|-p|-v <filename>\n"
-        "        serve every board attached now or plugged in later, until Ctrl-C or N boards\n"
-        "    With these, each backup goes to a file of its own, saved_eeprom_image.<port>.<time>.hex,\n"
-        "    and with --all and --each each board's -r output has its port path before the extension.\n"
+        "        serve every board attached now or plugged in later,\n"
+        "        until Ctrl-C or N boards\n"
+        "    With these, each backup goes to a file of its own,\n"
+        "    saved_eeprom_image.<port>.<time>.hex, and with --all and --each\n"
+        "    each board's -r output has its port path before the extension.\n"
         "\n",
         stream);
 }
