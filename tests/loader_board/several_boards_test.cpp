@@ -29,6 +29,11 @@ std::map<std::string, std::vector<std::string>> linesByBoard(const std::string& 
     return boards;
 }
 
+// The last of `lines`, or nothing.
+std::string lastOf(const std::vector<std::string>& lines) {
+    return lines.empty() ? "" : lines.back();
+}
+
 std::vector<std::string> backupsIn(const BoardRun& run) {
     std::vector<std::string> backups;
     for (const std::string& name : run.work.names()) {
@@ -59,9 +64,9 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     EXPECT_EQ(boards[""], (std::vector<std::string>{"EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
                                                     "Served 3 boards: 2 OK, 1 failed (1-2)",
                                                     "Error: 1 of 3 boards failed"}));
-    EXPECT_EQ(boards["1-1"].back(), "04B4:8613 programmed from new.hex: OK");
-    EXPECT_EQ(boards["1-3"].back(), "2A0E:0020 programmed from new.hex: OK");
-    EXPECT_EQ(boards["1-2"].back(),
+    EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 programmed from new.hex: OK");
+    EXPECT_EQ(lastOf(boards["1-3"]), "2A0E:0020 programmed from new.hex: OK");
+    EXPECT_EQ(lastOf(boards["1-2"]),
               "0925:3881 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB error = -9)");
     for (const char* port : {"1-1", "1-3"}) {
         const auto& lines = boards[port];
@@ -97,7 +102,7 @@ TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
                                         board24LC02(run, "0925:3881", "2", {"--port", "1-4.2"})}),
                                 {"--all", "-t", "24LC02", "-r", "out.hex"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
-    EXPECT_EQ(linesByBoard(result.out)[""].back(), "Served 2 boards: 2 OK, 0 failed");
+    EXPECT_EQ(lastOf(linesByBoard(result.out)[""]), "Served 2 boards: 2 OK, 0 failed");
     EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
     EXPECT_EQ(run.work.read("out.1-4.2.hex"), toIntelHex(pattern(256, 2)));
     EXPECT_FALSE(run.work.exists("out.hex"));
@@ -114,14 +119,14 @@ TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
                                 {"--all", "-t", "24LC02", "-v", "same.hex"});
     EXPECT_EQ(result.exit_status, 1);
     auto boards = linesByBoard(result.out);
-    EXPECT_EQ(boards["1-1"].back(), "04B4:8613 verified against same.hex: OK");
+    EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
     EXPECT_EQ(boards["1-2"], (std::vector<std::string>{
                                  "Hint: no write access to /dev/bus/usb/001/003; install the udev rule "
                                  "70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as root",
                                  "0925:3881 verified against same.hex: Error: libusb_open() failed, rc = "
                                  "(-3):LIBUSB_ERROR_ACCESS",
                              }));
-    EXPECT_EQ(boards[""].back(), "Error: 1 of 2 boards failed");
+    EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 2 boards failed");
 }
 
 TEST(SeveralBoards, AllWithoutABoardIsAnError) {
@@ -133,13 +138,17 @@ TEST(SeveralBoards, AllWithoutABoardIsAnError) {
 
 // vantrel in the background of a shell under fx2sim with a control FIFO; `driver` runs
 // alongside it, with $CTL the FIFO, $OUT vantrel's standard output so far, $LOG the transfer log,
-// $VANTREL_PID its process and "$@" vantrel's own command line.
+// $VANTREL the program, $VANTREL_PID its process, and the shell function await (below).
 struct AlongsideRun {
     int exit_status;
     std::string out;
     std::string err;
     std::vector<std::string> log;
 };
+
+// `await CONDITION` waits until the shell condition holds, and gives up when vantrel has ended.
+const std::string AWAIT =
+    "await() { until eval \"$1\"; do kill -0 $VANTREL_PID 2>/dev/null || return 1; sleep 0.02; done; }\n";
 
 AlongsideRun runAlongside(const BoardRun& run, const std::vector<std::string>& sim_options,
                 const std::vector<std::string>& vantrel_args, const std::string& driver) {
@@ -150,7 +159,7 @@ AlongsideRun runAlongside(const BoardRun& run, const std::vector<std::string>& s
     argv.insert(argv.end(), sim_options.begin(), sim_options.end());
     argv.insert(argv.end(), {"--log", log, "--control", ctl, "--", "/bin/sh", "-c",
                              "CTL='" + ctl + "' OUT='" + out + "' LOG='" + log +
-                                 "'\n\"$@\" > \"$OUT\" & VANTREL_PID=$!\n" + driver + "\nwait $VANTREL_PID",
+                                 "' VANTREL=\"$1\"\n\"$@\" > \"$OUT\" & VANTREL_PID=$!\n" + AWAIT + driver + "\nwait $VANTREL_PID",
                              "sh", run.vantrel});
     argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
     const auto process = test_support::runProcess(argv, {.cwd = run.work.path(), .env = {}, .stdin_data = {}});
@@ -171,11 +180,11 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
     setContents(run, "2", pattern(256, 2));
     const std::string third_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 3);
     const std::string driver =
-        "until grep -q '^1-1: ' \"$OUT\"; do sleep 0.02; done\n"
+        "await 'grep -q \"^1-1: \" \"$OUT\"' || exit\n"
         "echo 'add 2' > \"$CTL\"\n"
-        "until grep -q '^1-1: .*: Error' \"$OUT\"; do sleep 0.02; done\n"
+        "await 'grep -q \"^1-1: .*: Error\" \"$OUT\"' || exit\n"
         // A fresh look at the bus (vantrel --list under the same testbed) shows it gone.
-        "while \"$1\" --list | grep -q '^1-1 '; do sleep 0.02; done\n"
+        "await '! \"$VANTREL\" --list | grep -q \"^1-1 \"' || exit\n"
         "echo 'add 1' > \"$CTL\"";
     const auto result =
         runAlongside(run,
@@ -198,7 +207,8 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
                            "1-2 0925:3881 programmed from new.hex: OK",
                        }))
         << result.out;
-    EXPECT_EQ(boards[""].back(), "Error: 1 of 3 boards failed");
+    EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 3 boards failed");
+    ASSERT_GE(boards[""].size(), 2u);
     EXPECT_EQ(boards[""][boards[""].size() - 2], "Served 3 boards: 2 OK, 1 failed (1-1)");
     EXPECT_EQ(contentsOf(run, "1"), image);
     EXPECT_EQ(contentsOf(run, "2"), image);
@@ -211,15 +221,15 @@ TEST(SeveralBoards, EachServesABoardOnceWhileItStaysAndEndsOnASignal) {
     setContents(run, "1", pattern(256, 1));
     run.work.write("same.hex", toIntelHex(pattern(256, 1)));
     const std::string driver =
-        "until grep -q '^1-1: .*: OK' \"$OUT\"; do sleep 0.02; done\n"
+        "await 'grep -q \"^1-1: .*: OK\" \"$OUT\"' || exit\n"
         "sleep 1\n"
         "kill -TERM $VANTREL_PID";
     const auto result =
         runAlongside(run, board24LC02(run, "04B4:8613", "1"), {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
     EXPECT_EQ(result.exit_status, 0) << result.out;
     auto boards = linesByBoard(result.out);
-    EXPECT_EQ(boards["1-1"].back(), "04B4:8613 verified against same.hex: OK");
-    EXPECT_EQ(boards[""].back(), "Served 1 board: 1 OK, 0 failed");
+    EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
+    EXPECT_EQ(lastOf(boards[""]), "Served 1 board: 1 OK, 0 failed");
     EXPECT_EQ(std::count(result.log.begin(), result.log.end(), "1 40 A0 E600 0000 0001 OK 01"), 1)
         << "the firmware went to the board once";
 }
@@ -243,14 +253,13 @@ TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
                            (run.board / (std::string(name) + ".bin")).string()});
     }
     const std::string driver =
-        "until grep -q '^1-1: Programming 25%' \"$OUT\" && grep -q '^1-2: Programming 25%' \"$OUT\"; do sleep 0.01; "
-        "done\n"
+        "await 'grep -q \"^1-1: Programming 25%\" \"$OUT\" && grep -q \"^1-2: Programming 25%\" \"$OUT\"' || exit\n"
         "kill -TERM $VANTREL_PID";
     const auto result = runAlongside(run, joined(options), {"--all", "-t", "24LC128", "-p", "new.hex"}, driver);
 
     EXPECT_EQ(result.exit_status, 1);
     auto boards = linesByBoard(result.out);
-    EXPECT_EQ(boards[""].back(), "Error: 2 of 2 boards failed");
+    EXPECT_EQ(lastOf(boards[""]), "Error: 2 of 2 boards failed");
     const std::vector<std::string> backups = backupsIn(run);
     ASSERT_EQ(backups.size(), 2u);
     for (const std::string port : {"1-1", "1-2"}) {
