@@ -60,8 +60,8 @@ void boardUsage(FILE* stream) {
 
 unsigned boardCount(const char* text) {
     const std::string_view digits = text;
-    if (digits.empty() || digits.size() > 6 || digits.find_first_not_of("0123456789") != std::string_view::npos ||
-        std::stoul(text) == 0) {
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos || std::stoul(text) == 0) {
         throw VantrelError("Illegal count '%s': want a number of boards from 1", text);
     }
     return static_cast<unsigned>(std::stoul(text));
@@ -87,7 +87,8 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
             choose(BoardChoice{BoardChoice::Mode::Chosen, argv[index + 1], std::nullopt});
             index += 2;
         } else if (word == "--all" || word == "--each") {
-            choose(BoardChoice{word == "--all" ? BoardChoice::Mode::All : BoardChoice::Mode::Each, "", std::nullopt});
+            choose(BoardChoice{word == "--all" ? BoardChoice::Mode::All : BoardChoice::Mode::Each, "",
+                               std::nullopt});
             index++;
         } else if (word == "--count" && has_value) {
             if (count) {

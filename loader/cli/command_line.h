@@ -21,4 +21,5 @@ struct BoardProcedures {
 
 // Accepts or refuses the command line, prints the type and action lines, runs the chosen
 // procedure and reports any exception as an "Error: " line. Returns the process exit status.
-int runCommandLine(int argc, char** argv, const EepromProcedures& procedures, const BoardProcedures& boards = {});
+int runCommandLine(int argc, char** argv, const EepromProcedures& procedures,
+                   const BoardProcedures& boards = {});

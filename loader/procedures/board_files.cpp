@@ -7,7 +7,8 @@
 
 std::string boardFileName(const std::string& filename, const std::string& port_path) {
     const std::filesystem::path path(filename);
-    return (path.parent_path() / (path.stem().string() + "." + port_path + path.extension().string())).string();
+    return (path.parent_path() / (path.stem().string() + "." + port_path + path.extension().string()))
+        .string();
 }
 
 std::string boardBackupName(const std::string& port_path) {
@@ -19,7 +20,8 @@ std::string boardBackupName(const std::string& port_path) {
     const std::string name = "saved_eeprom_image." + port_path + "." + stamp + ".hex";
     std::string free_name = name;
     std::error_code error;
-    for (unsigned number = 1; std::filesystem::exists(std::filesystem::symlink_status(free_name, error)); number++) {
+    for (unsigned number = 1; std::filesystem::exists(std::filesystem::symlink_status(free_name, error));
+         number++) {
         free_name = numberedName(name, number);
     }
     return free_name;

@@ -35,14 +35,15 @@ std::string idsText(const AttachedDevice& device) {
 
 void noteOutsideTable(const ServiceableBoard& board) {
     if (!board.in_table) {
-        std::fprintf(console(), "%s at %s is not in the table; serving it as an FX2\n", idsText(board.device).c_str(),
-                     board.device.port_path.c_str());
+        std::fprintf(console(), "%s at %s is not in the table; serving it as an FX2\n",
+                     idsText(board.device).c_str(), board.device.port_path.c_str());
     }
 }
 
 // The action on an open board, under the file names given.
 void runAction(Libusb::Device_Internal& board, ProgressSink& progress, EepromAction action,
-               const EepromTypes& eepromType, const std::string& filename, const std::string& backup_filename) {
+               const EepromTypes& eepromType, const std::string& filename,
+               const std::string& backup_filename) {
     switch (action) {
         case EepromAction::Read:
             std::fprintf(console(), "Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.pid, board.vid,
@@ -94,8 +95,8 @@ public:
             failed_list += (failed_list.empty() ? " (" : ", ") + port_path;
         }
         const size_t served = served_ok.size() + failed.size();
-        std::printf("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s", served_ok.size(),
-                    failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
+        std::printf("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s",
+                    served_ok.size(), failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
         if (!failed.empty()) {
             throw VantrelError("%zu of %zu boards failed", failed.size(), served);
         }
@@ -133,7 +134,8 @@ AttachedDevice sameDeviceIn(Libusb& context, const AttachedDevice& device) {
 void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
                        const std::string& filename, Results& results) {
     const std::string& port_path = board.device.port_path;
-    const std::string own_filename = action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
+    const std::string own_filename =
+        action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
     const std::string backup = boardBackupName(port_path);
     BoardConsole out(port_path + ": ");
     std::string result;
@@ -143,14 +145,16 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
         // A context of the board's own: with one shared, the thread that handles libusb's events
         // handles those of every board, and the others queue for it.
         Libusb own_context;
-        const Libusb::Device handle = Libusb::openDevice(sameDeviceIn(own_context, board.device), board.description);
+        const Libusb::Device handle =
+            Libusb::openDevice(sameDeviceIn(own_context, board.device), board.description);
         BoardProgress progress(eepromType.size / MAX_EP0_PACKET_SIZE);
         runAction(*handle, progress, action, eepromType, own_filename, backup);
         result = "OK";
         ok = true;
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
-        if (const auto* own = dynamic_cast<const VantrelError*>(&error); own != nullptr && !own->advice().empty()) {
+        if (const auto* own = dynamic_cast<const VantrelError*>(&error);
+            own != nullptr && !own->advice().empty()) {
             out.line(own->advice());
         }
         if (backupSaved(backup)) {
@@ -166,8 +170,8 @@ std::string presence(const AttachedDevice& device) {
     return device.port_path + "@" + std::to_string(device.address);
 }
 
-void serveChosen(Libusb& libusb, const BoardChoice& choice, EepromAction action, const EepromTypes& eepromType,
-                 const std::string& filename) {
+void serveChosen(Libusb& libusb, const BoardChoice& choice, EepromAction action,
+                 const EepromTypes& eepromType, const std::string& filename) {
     const ServiceableBoard board = BoardSelector(choice.which).choose(libusb.attachedDevices());
     noteOutsideTable(board);
     const Libusb::Device handle = Libusb::openDevice(board.device, board.description);
@@ -183,7 +187,8 @@ void serveChosen(Libusb& libusb, const BoardChoice& choice, EepromAction action,
     }
 }
 
-void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType, const std::string& filename) {
+void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType,
+              const std::string& filename) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(libusb.attachedDevices());
     if (boards.empty()) {
         throw VantrelError("No devices found");
@@ -192,14 +197,15 @@ void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType
     {
         std::vector<std::jthread> threads;
         for (const ServiceableBoard& board : boards) {
-            threads.emplace_back([&, board] { serveOneOfSeveral(board, action, eepromType, filename, results); });
+            threads.emplace_back(
+                [&, board] { serveOneOfSeveral(board, action, eepromType, filename, results); });
         }
     }
     results.finish();
 }
 
-void serveEach(Libusb& libusb, std::optional<unsigned> count, EepromAction action, const EepromTypes& eepromType,
-               const std::string& filename) {
+void serveEach(Libusb& libusb, std::optional<unsigned> count, EepromAction action,
+               const EepromTypes& eepromType, const std::string& filename) {
     Results results;
     {
         std::vector<std::jthread> threads;
@@ -240,14 +246,16 @@ void listBoards() {
         const bool may_open = access(device.deviceNode().c_str(), R_OK | W_OK) == 0;
         std::printf("%-10s bus %03u address %03u  %s  %-28s %s\n", device.port_path.c_str(), device.bus,
                     device.address, idsText(device).c_str(), board.description,
-                    may_open ? "may open"
-                             : ("no access to " + device.deviceNode() + ": install the udev rule " +
-                                UDEV_RULE_FILE_NAME + " (see 'man vantrel') and replug the board, or run as root")
-                                   .c_str());
+                    may_open
+                        ? "may open"
+                        : ("no access to " + device.deviceNode() + ": install the udev rule " +
+                           UDEV_RULE_FILE_NAME + " (see 'man vantrel') and replug the board, or run as root")
+                              .c_str());
     }
 }
 
-void serveBoards(const BoardChoice& choice, EepromAction action, EepromTypes eepromType, const std::string& filename) {
+void serveBoards(const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                 const std::string& filename) {
     // Declared in this order so that they end in the reverse one.
     const StopSignals stop_signals;
     Libusb libusb;

@@ -30,4 +30,5 @@ void listBoards();
 // file of its own. Several boards are served one thread each, every board's lines prefixed with
 // its port path, its backup and -r output in files of their own, each ending in a result line;
 // then a summary, and a VantrelError when any board failed.
-void serveBoards(const BoardChoice& choice, EepromAction action, EepromTypes eepromType, const std::string& filename);
+void serveBoards(const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                 const std::string& filename);

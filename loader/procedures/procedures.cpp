@@ -55,7 +55,8 @@ void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTy
 
 void readEeprom(EepromTypes eepromType, const std::string& filename) {
     withOpenBoard([&](Libusb::Device_Internal& board) {
-        std::fprintf(console(), "Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.pid, board.vid, board.description);
+        std::fprintf(console(), "Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.pid, board.vid,
+                     board.description);
         ConsoleProgress progress;
         readEeprom(board, progress, eepromType, filename);
     });
@@ -81,7 +82,7 @@ void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTyp
 
     eeprom_image.saveHexFile(filename.c_str());
     std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                static_cast<int>(eeprom_image.getSize()), filename.c_str());
+                 static_cast<int>(eeprom_image.getSize()), filename.c_str());
     eeprom_image.print(console());
 }
 
@@ -106,7 +107,7 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
         std::fprintf(console(), "Earlier backup kept as %s\n", earlier_backup.c_str());
     }
     std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
+                 static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
     original_eeprom_image.print(console());
 
     HexImage new_eeprom_image(eepromType.size, 0xFF);
@@ -133,7 +134,7 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     }
 
     std::fprintf(console(), "New EEPROM contents (%d bytes) (loaded from %s) :\n",
-                static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
+                 static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
     new_eeprom_image.print(console());
     std::fprintf(console(), "Completed Programming\n");
 }
@@ -143,7 +144,8 @@ void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromT
     HexImage original_eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, progress, original_eeprom_image, eepromType, false);
 
-    std::fprintf(console(), "EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
+    std::fprintf(console(), "EEPROM contents (%d bytes) :\n",
+                 static_cast<int>(original_eeprom_image.getSize()));
     original_eeprom_image.print(console());
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);

@@ -46,9 +46,9 @@ std::vector<AttachedDevice> Libusb::attachedDevices() {
             continue;
         }
         const uint8_t bus = libusb_get_bus_number(device);
-        devices.push_back({std::shared_ptr<libusb_device>(libusb_ref_device(device), libusb_unref_device), bus,
-                           libusb_get_device_address(device), portPath(bus, ports), ports, descriptor.idVendor,
-                           descriptor.idProduct});
+        devices.push_back({std::shared_ptr<libusb_device>(libusb_ref_device(device), libusb_unref_device),
+                           bus, libusb_get_device_address(device), portPath(bus, ports), ports,
+                           descriptor.idVendor, descriptor.idProduct});
     }
     libusb_free_device_list(list, 1);
     // In the order of their places, whatever order the system found them in.
@@ -59,5 +59,6 @@ std::vector<AttachedDevice> Libusb::attachedDevices() {
 }
 
 Libusb::Device Libusb::openDevice(const AttachedDevice& device, const char* description) {
-    return std::make_shared<Device_Internal>(LibUsbDevice(device.device.get(), device.pid, device.vid, description));
+    return std::make_shared<Device_Internal>(
+        LibUsbDevice(device.device.get(), device.pid, device.vid, description));
 }

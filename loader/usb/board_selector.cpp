@@ -19,8 +19,8 @@ std::string idsText(const AttachedDevice& device) {
 
 // What the user reads to tell the matches apart.
 std::string describe(const AttachedDevice& device) {
-    return device.port_path + " (bus " + std::to_string(device.bus) + " address " + std::to_string(device.address) +
-           ", " + idsText(device) + ")";
+    return device.port_path + " (bus " + std::to_string(device.bus) + " address " +
+           std::to_string(device.address) + ", " + idsText(device) + ")";
 }
 
 std::optional<ServiceableBoard> serviceable(const AttachedDevice& device) {
@@ -62,7 +62,8 @@ BoardSelector::BoardSelector(const std::string& text) : text(text) {
         second = std::stoul(match[2]);
     } else {
         VantrelError error("Unknown board '%s'", text.c_str());
-        error.setAdvice("Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)");
+        error.setAdvice(
+            "Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)");
         throw error;
     }
 }
@@ -115,7 +116,8 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
         return *board;
     }
     if (kind != Kind::Ids) {
-        VantrelError error("The device %s is %s, not a board of the table", where().c_str(), idsText(device).c_str());
+        VantrelError error("The device %s is %s, not a board of the table", where().c_str(),
+                           idsText(device).c_str());
         error.setAdvice("Hint: choose it by -d " + idsText(device) + " to serve it as an FX2 all the same");
         throw error;
     }

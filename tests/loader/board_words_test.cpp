@@ -24,7 +24,8 @@ std::vector<Served> served;
 int lists = 0;
 std::vector<std::string> single_runs;
 
-void fakeServe(const BoardChoice& choice, EepromAction action, EepromTypes type, const std::string& filename) {
+void fakeServe(const BoardChoice& choice, EepromAction action, EepromTypes type,
+               const std::string& filename) {
     served.push_back({choice.mode, choice.which, choice.count, action, type.name, filename});
 }
 void fakeList() {
@@ -62,12 +63,18 @@ TEST(BoardWords, AcceptedLinesHandTheChoiceOver) {
         std::vector<std::string> words;
         Served expected;
     } cases[] = {
-        {{"-d", "1-4.2", "-t", "24LC02", "-r", "out.hex"}, {Mode::Chosen, "1-4.2", {}, EepromAction::Read, "24LC02", "out.hex"}},
-        {{"-d", "001:005", "-t", "24lc64", "-v", "a.hex"}, {Mode::Chosen, "001:005", {}, EepromAction::Verify, "24LC64", "a.hex"}},
-        {{"-d", "1d50:608c", "-s"}, {Mode::Chosen, "1d50:608c", {}, EepromAction::Program, "24LC02", "eeprom_image_saleae.hex"}},
-        {{"--all", "-t", "24LC128", "-p", "new.hex"}, {Mode::All, "", {}, EepromAction::Program, "24LC128", "new.hex"}},
-        {{"--each", "-t", "24LC02", "-p", "new.hex"}, {Mode::Each, "", {}, EepromAction::Program, "24LC02", "new.hex"}},
-        {{"--count", "8", "--each", "-t", "24LC02", "-r", "o.hex"}, {Mode::Each, "", 8u, EepromAction::Read, "24LC02", "o.hex"}},
+        {{"-d", "1-4.2", "-t", "24LC02", "-r", "out.hex"},
+         {Mode::Chosen, "1-4.2", {}, EepromAction::Read, "24LC02", "out.hex"}},
+        {{"-d", "001:005", "-t", "24lc64", "-v", "a.hex"},
+         {Mode::Chosen, "001:005", {}, EepromAction::Verify, "24LC64", "a.hex"}},
+        {{"-d", "1d50:608c", "-s"},
+         {Mode::Chosen, "1d50:608c", {}, EepromAction::Program, "24LC02", "eeprom_image_saleae.hex"}},
+        {{"--all", "-t", "24LC128", "-p", "new.hex"},
+         {Mode::All, "", {}, EepromAction::Program, "24LC128", "new.hex"}},
+        {{"--each", "-t", "24LC02", "-p", "new.hex"},
+         {Mode::Each, "", {}, EepromAction::Program, "24LC02", "new.hex"}},
+        {{"--count", "8", "--each", "-t", "24LC02", "-r", "o.hex"},
+         {Mode::Each, "", 8u, EepromAction::Read, "24LC02", "o.hex"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
@@ -101,14 +108,21 @@ TEST(BoardWords, RefusedLinesSayWhy) {
         {{"-d", "1-1", "-d", "1-2", "-t", "24LC02", "-r", "o.hex"}, "Error: Conflicting options\n", false},
         {{"--all", "--each", "-t", "24LC02", "-r", "o.hex"}, "Error: Conflicting options\n", false},
         {{"-d", "1-1", "--all", "-t", "24LC02", "-r", "o.hex"}, "Error: Conflicting options\n", false},
-        {{"--each", "--count", "1", "--count", "2", "-t", "24LC02", "-r", "o.hex"}, "Error: Conflicting options\n", false},
-        {{"--all", "--count", "2", "-t", "24LC02", "-r", "o.hex"}, "Error: --count goes with --each\n", false},
+        {{"--each", "--count", "1", "--count", "2", "-t", "24LC02", "-r", "o.hex"},
+         "Error: Conflicting options\n",
+         false},
+        {{"--all", "--count", "2", "-t", "24LC02", "-r", "o.hex"},
+         "Error: --count goes with --each\n",
+         false},
         {{"--each", "--count", "0", "-t", "24LC02", "-r", "o.hex"},
-         "Error: Illegal count '0': want a number of boards from 1\n", false},
+         "Error: Illegal count '0': want a number of boards from 1\n",
+         false},
         {{"--each", "--count", "x1", "-t", "24LC02", "-r", "o.hex"},
-         "Error: Illegal count 'x1': want a number of boards from 1\n", false},
+         "Error: Illegal count 'x1': want a number of boards from 1\n",
+         false},
         {{"-d", "bus1", "-t", "24LC02", "-r", "o.hex"},
-         "Error: Unknown board 'bus1'\nHint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in "
+         "Error: Unknown board 'bus1'\nHint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or "
+         "VID:PID in "
          "hex (04B4:8613)\n",
          false},
         {{"-d", "1-1", "-r", "o.hex"}, "Error: Wrong number of arguments\n", true},

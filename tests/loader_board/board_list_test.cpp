@@ -8,7 +8,8 @@ namespace board_test {
 namespace {
 
 const std::string NO_ACCESS_END =
-    ": install the udev rule 70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as root";
+    ": install the udev rule 70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as "
+    "root";
 
 TEST(BoardList, ShowsTheBoardsThatCanBeServedAndSendsNothing) {
     const struct {
@@ -16,24 +17,23 @@ TEST(BoardList, ShowsTheBoardsThatCanBeServedAndSendsNothing) {
         std::vector<std::string> sim_options;
         std::string out;
     } cases[] = {
-        {"no board, only a device of another kind",
-         {"--board", "1D50:608C"},
-         "No boards found\n"},
+        {"no board, only a device of another kind", {"--board", "1D50:608C"}, "No boards found\n"},
         {"one board",
          {"--board", "0925:3881"},
          "1-1        bus 001 address 002  0925:3881  Saleae Logic Analyser        may open\n"},
         // The hubs come first on their buses (address 2); the list goes by port, and an
         // FX1 at its default ids is served though the table does not name it.
         {"several, behind hubs, one out of the table, one other device",
-         {"--board", "2A0E:0021", "--port", "2-3.1", "--board", "04B4:6473", "--port", "1-2", "--board", "1D50:608C",
-          "--port", "1-1", "--board", "04B4:8613", "--port", "1-4.2"},
+         {"--board", "2A0E:0021", "--port", "2-3.1", "--board", "04B4:6473", "--port", "1-2", "--board",
+          "1D50:608C", "--port", "1-1", "--board", "04B4:8613", "--port", "1-4.2"},
          "1-2        bus 001 address 003  04B4:6473  not in the table             may open\n"
          "1-4.2      bus 001 address 005  04B4:8613  Cypress evaluation board     may open\n"
          "2-3.1      bus 002 address 003  2A0E:0021  DSLogic Basic                may open\n"},
         {"one this user may not open",
          {"--board", "04B4:8613", "--board", "2A0E:0029", "--fail-open", "EACCES"},
          "1-1        bus 001 address 002  04B4:8613  Cypress evaluation board     may open\n"
-         "1-2        bus 001 address 003  2A0E:0029  DSLogic U2Basic              no access to /dev/bus/usb/001/003" +
+         "1-2        bus 001 address 003  2A0E:0029  DSLogic U2Basic              no access to "
+         "/dev/bus/usb/001/003" +
              NO_ACCESS_END + "\n"},
     };
     for (const auto& c : cases) {

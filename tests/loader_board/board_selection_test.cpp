@@ -15,7 +15,8 @@ const char* const READ_HEADING = "EEPROM is 24LC02 (256 bytes)\nEEPROM action is
 std::vector<std::string> twoBoards(const BoardRun& run) {
     setContents(run, "first", pattern(256, 1));
     setContents(run, "second", pattern(256, 2));
-    return joined({board24LC02(run, "04B4:8613", "first"), board24LC02(run, "0925:3881", "second", {"--port", "1-4.2"})});
+    return joined({board24LC02(run, "04B4:8613", "first"),
+                   board24LC02(run, "0925:3881", "second", {"--port", "1-4.2"})});
 }
 
 TEST(BoardSelection, EachFormReadsTheChosenBoardAlone) {
@@ -65,14 +66,18 @@ TEST(BoardSelection, ChoicesThatCannotBeServedAreRefusedBeforeAnyRequest) {
         {"2A0E:0020", {}, std::string(READ_HEADING) + "Error: No device found with ids 2A0E:0020\n"},
         {"1-2",
          {"--board", "1D50:608C"},
-         std::string(READ_HEADING) + "Error: The device at port 1-2 is 1D50:608C, not a board of the table\n" +
+         std::string(READ_HEADING) +
+             "Error: The device at port 1-2 is 1D50:608C, not a board of the table\n" +
              "Hint: choose it by -d 1D50:608C to serve it as an FX2 all the same\n"},
         // Refused with the command line, before the type line.
         {"1-x",
          {},
          "Error: Unknown board '1-x'\n"
          "Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)\n"},
-        {"4B4:8613", {}, "Error: Unknown board '4B4:8613'\nHint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)\n"},
+        {"4B4:8613",
+         {},
+         "Error: Unknown board '4B4:8613'\nHint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or "
+         "VID:PID in hex (04B4:8613)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.which);
@@ -107,7 +112,8 @@ TEST(BoardSelection, EveryBackupOfAChosenBoardIsAFileOfItsOwn) {
         const auto result = run.run(options, {"-d", "1-4.2", "-t", "24LC02", "-p", file});
         ASSERT_EQ(result.exit_status, 0) << result.out;
         std::smatch saved;
-        ASSERT_TRUE(std::regex_search(result.out, saved, std::regex(R"(\(saved to (\S+)\) :\n)"))) << result.out;
+        ASSERT_TRUE(std::regex_search(result.out, saved, std::regex(R"(\(saved to (\S+)\) :\n)")))
+            << result.out;
         backups.push_back(saved[1]);
         EXPECT_EQ(result.out.find("Earlier backup kept"), std::string::npos);
     }

@@ -9,10 +9,11 @@ namespace board_test {
 
 // fx2sim options for one more board with a 24LC02 whose contents file is `name`.bin in the
 // run's board folder; `extra` are further options of that board.
-inline std::vector<std::string> board24LC02(const BoardRun& run, const std::string& ids, const std::string& name,
-                                           const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> options{"--board", ids, "--eeprom-type", "24LC02", "--eeprom",
-                                     (run.board / (name + ".bin")).string()};
+inline std::vector<std::string> board24LC02(const BoardRun& run, const std::string& ids,
+                                            const std::string& name,
+                                            const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> options{"--board", ids,        "--eeprom-type",
+                                     "24LC02",  "--eeprom", (run.board / (name + ".bin")).string()};
     options.insert(options.end(), extra.begin(), extra.end());
     return options;
 }

@@ -1,5 +1,7 @@
 // vantrel --all and --each: several boards served at once, each with its own lines, files and
 // result, boards that arrive and leave while --each runs, and the summary.
+#include "several_boards.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,11 +9,9 @@
 #include <regex>
 
 #include "process.h"
-#include "several_boards.h"
 
 namespace board_test {
 namespace {
-
 
 // The lines of each board, by the port path that begins them, without it; lines of no board
 // go under "".
@@ -53,24 +53,27 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     for (const char* name : {"1", "2", "3"}) {
         setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
     }
-    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
-                                        board24LC02(run, "0925:3881", "2", {"--fail-at", second_write_block + ":stall"}),
-                                        board24LC02(run, "2A0E:0020", "3")}),
-                                {"--all", "-t", "24LC02", "-p", "new.hex"});
+    const auto result =
+        run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                        board24LC02(run, "0925:3881", "2", {"--fail-at", second_write_block + ":stall"}),
+                        board24LC02(run, "2A0E:0020", "3")}),
+                {"--all", "-t", "24LC02", "-p", "new.hex"});
 
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err, "");
     auto boards = linesByBoard(result.out);
-    EXPECT_EQ(boards[""], (std::vector<std::string>{"EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
-                                                    "Served 3 boards: 2 OK, 1 failed (1-2)",
-                                                    "Error: 1 of 3 boards failed"}));
+    EXPECT_EQ(boards[""], (std::vector<std::string>{
+                              "EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
+                              "Served 3 boards: 2 OK, 1 failed (1-2)", "Error: 1 of 3 boards failed"}));
     EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 programmed from new.hex: OK");
     EXPECT_EQ(lastOf(boards["1-3"]), "2A0E:0020 programmed from new.hex: OK");
     EXPECT_EQ(lastOf(boards["1-2"]),
-              "0925:3881 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB error = -9)");
+              "0925:3881 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB "
+              "error = -9)");
     for (const char* port : {"1-1", "1-3"}) {
         const auto& lines = boards[port];
-        EXPECT_NE(std::find(lines.begin(), lines.end(), "Programming 100% (4 of 4 blocks)"), lines.end()) << port;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Programming 100% (4 of 4 blocks)"), lines.end())
+            << port;
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Completed Programming"), lines.end()) << port;
     }
     EXPECT_EQ(result.out.find(".."), std::string::npos) << "no row of dots";
@@ -87,8 +90,9 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
         const std::string port = "1-" + std::to_string(board);
         SCOPED_TRACE(port);
         const std::regex name("saved_eeprom_image\\." + port + "\\.[0-9]{8}-[0-9]{6}\\.hex");
-        const auto backup = std::find_if(backups.begin(), backups.end(),
-                                         [&](const std::string& file) { return std::regex_match(file, name); });
+        const auto backup = std::find_if(backups.begin(), backups.end(), [&](const std::string& file) {
+            return std::regex_match(file, name);
+        });
         ASSERT_NE(backup, backups.end());
         EXPECT_EQ(run.work.read(*backup), toIntelHex(pattern(256, static_cast<uint8_t>('0' + board))));
     }
@@ -98,9 +102,9 @@ TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
     BoardRun run;
     setContents(run, "1", pattern(256, 1));
     setContents(run, "2", pattern(256, 2));
-    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
-                                        board24LC02(run, "0925:3881", "2", {"--port", "1-4.2"})}),
-                                {"--all", "-t", "24LC02", "-r", "out.hex"});
+    const auto result = run.run(
+        joined({board24LC02(run, "04B4:8613", "1"), board24LC02(run, "0925:3881", "2", {"--port", "1-4.2"})}),
+        {"--all", "-t", "24LC02", "-r", "out.hex"});
     EXPECT_EQ(result.exit_status, 0) << result.out;
     EXPECT_EQ(lastOf(linesByBoard(result.out)[""]), "Served 2 boards: 2 OK, 0 failed");
     EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
@@ -120,12 +124,13 @@ TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
     EXPECT_EQ(result.exit_status, 1);
     auto boards = linesByBoard(result.out);
     EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
-    EXPECT_EQ(boards["1-2"], (std::vector<std::string>{
-                                 "Hint: no write access to /dev/bus/usb/001/003; install the udev rule "
-                                 "70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as root",
-                                 "0925:3881 verified against same.hex: Error: libusb_open() failed, rc = "
-                                 "(-3):LIBUSB_ERROR_ACCESS",
-                             }));
+    EXPECT_EQ(boards["1-2"],
+              (std::vector<std::string>{
+                  "Hint: no write access to /dev/bus/usb/001/003; install the udev rule "
+                  "70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as root",
+                  "0925:3881 verified against same.hex: Error: libusb_open() failed, rc = "
+                  "(-3):LIBUSB_ERROR_ACCESS",
+              }));
     EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 2 boards failed");
 }
 
@@ -151,7 +156,7 @@ const std::string AWAIT =
     "await() { until eval \"$1\"; do kill -0 $VANTREL_PID 2>/dev/null || return 1; sleep 0.02; done; }\n";
 
 AlongsideRun runAlongside(const BoardRun& run, const std::vector<std::string>& sim_options,
-                const std::vector<std::string>& vantrel_args, const std::string& driver) {
+                          const std::vector<std::string>& vantrel_args, const std::string& driver) {
     const std::string ctl = (run.board / "control").string();
     const std::string out = (run.board / "vantrel.out").string();
     const std::string log = (run.board / "transfers.log").string();
@@ -159,10 +164,12 @@ AlongsideRun runAlongside(const BoardRun& run, const std::vector<std::string>& s
     argv.insert(argv.end(), sim_options.begin(), sim_options.end());
     argv.insert(argv.end(), {"--log", log, "--control", ctl, "--", "/bin/sh", "-c",
                              "CTL='" + ctl + "' OUT='" + out + "' LOG='" + log +
-                                 "' VANTREL=\"$1\"\n\"$@\" > \"$OUT\" & VANTREL_PID=$!\n" + AWAIT + driver + "\nwait $VANTREL_PID",
+                                 "' VANTREL=\"$1\"\n\"$@\" > \"$OUT\" & VANTREL_PID=$!\n" + AWAIT + driver +
+                                 "\nwait $VANTREL_PID",
                              "sh", run.vantrel});
     argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
-    const auto process = test_support::runProcess(argv, {.cwd = run.work.path(), .env = {}, .stdin_data = {}});
+    const auto process =
+        test_support::runProcess(argv, {.cwd = run.work.path(), .env = {}, .stdin_data = {}});
     AlongsideRun result{process.exit_status, test_support::readFile(out), process.err, {}};
     for (const std::string& line : linesOf(test_support::readFile(log))) {
         result.log.push_back(line.substr(line.find(' ') + 1));
@@ -188,9 +195,9 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
         "echo 'add 1' > \"$CTL\"";
     const auto result =
         runAlongside(run,
-                joined({board24LC02(run, "04B4:8613", "1", {"--fail-at", third_write_block + ":unplug"}),
-                        board24LC02(run, "0925:3881", "2", {"--unplugged"})}),
-                {"--each", "--count", "3", "-t", "24LC02", "-p", "new.hex"}, driver);
+                     joined({board24LC02(run, "04B4:8613", "1", {"--fail-at", third_write_block + ":unplug"}),
+                             board24LC02(run, "0925:3881", "2", {"--unplugged"})}),
+                     {"--each", "--count", "3", "-t", "24LC02", "-p", "new.hex"}, driver);
 
     EXPECT_EQ(result.exit_status, 1);
     auto boards = linesByBoard(result.out);
@@ -202,7 +209,8 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
     }
     std::sort(results.begin(), results.end());
     EXPECT_EQ(results, (std::vector<std::string>{
-                           "1-1 04B4:8613 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB error = -4)",
+                           "1-1 04B4:8613 programmed from new.hex: Error: libusb_control_transfer() failed, "
+                           "send failed (USB error = -4)",
                            "1-1 04B4:8613 programmed from new.hex: OK",
                            "1-2 0925:3881 programmed from new.hex: OK",
                        }))
@@ -224,8 +232,8 @@ TEST(SeveralBoards, EachServesABoardOnceWhileItStaysAndEndsOnASignal) {
         "await 'grep -q \"^1-1: .*: OK\" \"$OUT\"' || exit\n"
         "sleep 1\n"
         "kill -TERM $VANTREL_PID";
-    const auto result =
-        runAlongside(run, board24LC02(run, "04B4:8613", "1"), {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
+    const auto result = runAlongside(run, board24LC02(run, "04B4:8613", "1"),
+                                     {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
     EXPECT_EQ(result.exit_status, 0) << result.out;
     auto boards = linesByBoard(result.out);
     EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
@@ -253,9 +261,11 @@ TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
                            (run.board / (std::string(name) + ".bin")).string()});
     }
     const std::string driver =
-        "await 'grep -q \"^1-1: Programming 25%\" \"$OUT\" && grep -q \"^1-2: Programming 25%\" \"$OUT\"' || exit\n"
+        "await 'grep -q \"^1-1: Programming 25%\" \"$OUT\" && grep -q \"^1-2: Programming 25%\" \"$OUT\"' || "
+        "exit\n"
         "kill -TERM $VANTREL_PID";
-    const auto result = runAlongside(run, joined(options), {"--all", "-t", "24LC128", "-p", "new.hex"}, driver);
+    const auto result =
+        runAlongside(run, joined(options), {"--all", "-t", "24LC128", "-p", "new.hex"}, driver);
 
     EXPECT_EQ(result.exit_status, 1);
     auto boards = linesByBoard(result.out);
@@ -271,8 +281,9 @@ TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
         const auto& lines = boards[port];
         ASSERT_GE(lines.size(), 2u);
         EXPECT_EQ(lines[lines.size() - 2], "The old EEPROM contents are in " + *backup);
-        const std::string stopped = "04B4:8613 programmed from new.hex: Error: Stopped by SIGTERM; EEPROM partly "
-                                    "written, old contents in ";
+        const std::string stopped =
+            "04B4:8613 programmed from new.hex: Error: Stopped by SIGTERM; EEPROM partly "
+            "written, old contents in ";
         ASSERT_TRUE(lines.back().starts_with(stopped)) << lines.back();
         EXPECT_TRUE(backup->starts_with(lines.back().substr(stopped.size())))
             << "the cut error names this board's backup: " << lines.back();
