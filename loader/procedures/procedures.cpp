@@ -93,6 +93,7 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
 
 void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
                  const std::string& new_load_filename, const std::string& backup_filename) {
+    // The body names the backup as it always has.
     const char* const old_save_filename = backup_filename.c_str();
     HexImage original_eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, progress, original_eeprom_image, eepromType, false);
