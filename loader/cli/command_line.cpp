@@ -7,6 +7,7 @@
 
 #include "error/vantrel_error.h"
 #include "project_version.h"
+#include "usb/board_selector.h"
 
 namespace {
 
@@ -36,7 +37,80 @@ void usage(FILE* stream) {
         stream);
 }
 
-void run(int argc, char** argv, const EepromProcedures& procedures) {
+// The words that choose boards, which --help describes after the usage text.
+void boardUsage(FILE* stream) {
+    fputs(
+        "Choosing boards, with these words before the others:\n"
+        "    vantrel --list\n"
+        "        list the boards attached and whether you may open them\n"
+        "    vantrel -d <board> -t <eeprom_type> -r|-p|-v <filename>\n"
+        "        serve one board: <board> is a port path (1-4.2), BUS:ADDR (1:5)\n"
+        "        or VID:PID (04B4:8613), which also serves a board not in the table\n"
+        "    vantrel --all -t <eeprom_type> -r|-p|-v <filename>\n"
+        "        serve every board attached now, all at the same time\n"
+        "    vantrel --each [--count N] -t <eeprom_type> -r|-p|-v <filename>\n"
+        "        serve every board attached now or plugged in later,\n"
+        "        until Ctrl-C or N boards\n"
+        "    With these, each backup goes to a file of its own,\n"
+        "    saved_eeprom_image.<port>.<time>.hex, and with --all and --each\n"
+        "    each board's -r output has its port path before the extension.\n"
+        "\n",
+        stream);
+}
+
+unsigned boardCount(const char* text) {
+    const std::string_view digits = text;
+    if (digits.empty() || digits.size() > 6 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos || std::stoul(text) == 0) {
+        throw VantrelError("Illegal count '%s': want a number of boards from 1", text);
+    }
+    return static_cast<unsigned>(std::stoul(text));
+}
+
+// The words before the usual ones that choose the boards; `index` moves past them. None: the
+// run serves the one board of the table, exactly as without these words.
+std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
+    std::optional<BoardChoice> choice;
+    std::optional<unsigned> count;
+    auto choose = [&](BoardChoice chosen) {
+        if (choice) {
+            throw VantrelError("Conflicting options");
+        }
+        choice = std::move(chosen);
+    };
+    while (index < argc) {
+        const std::string_view word = argv[index];
+        const bool has_value = index + 1 < argc;
+        if (word == "-d" && has_value) {
+            // Refused here, before anything is printed or any device looked at.
+            const BoardSelector refused_unless_valid(argv[index + 1]);
+            choose(BoardChoice{BoardChoice::Mode::Chosen, argv[index + 1], std::nullopt});
+            index += 2;
+        } else if (word == "--all" || word == "--each") {
+            choose(BoardChoice{word == "--all" ? BoardChoice::Mode::All : BoardChoice::Mode::Each, "",
+                               std::nullopt});
+            index++;
+        } else if (word == "--count" && has_value) {
+            if (count) {
+                throw VantrelError("Conflicting options");
+            }
+            count = boardCount(argv[index + 1]);
+            index += 2;
+        } else {
+            break;
+        }
+    }
+    if (count) {
+        if (!choice || choice->mode != BoardChoice::Mode::Each) {
+            throw VantrelError("--count goes with --each");
+        }
+        choice->count = count;
+    }
+    return choice;
+}
+
+void run(int argc, char** argv, const EepromProcedures& procedures, const std::optional<BoardChoice>& choice,
+         const BoardProcedures& boards) {
     Action action = Action_None;
     std::optional<std::string> eepromType;
     std::optional<std::string> filename;
@@ -93,15 +167,27 @@ void run(int argc, char** argv, const EepromProcedures& procedures) {
         case Action_Program:
         case Action_Saleae:
             printf("EEPROM action is Program\n");
-            procedures.write(*type, *filename);
+            if (choice) {
+                boards.serve(*choice, EepromAction::Program, *type, *filename);
+            } else {
+                procedures.write(*type, *filename);
+            }
             break;
         case Action_Verify:
             printf("EEPROM action is Verify\n");
-            procedures.verify(*type, *filename);
+            if (choice) {
+                boards.serve(*choice, EepromAction::Verify, *type, *filename);
+            } else {
+                procedures.verify(*type, *filename);
+            }
             break;
         case Action_Read:
             printf("EEPROM action is Read\n");
-            procedures.read(*type, *filename);
+            if (choice) {
+                boards.serve(*choice, EepromAction::Read, *type, *filename);
+            } else {
+                procedures.read(*type, *filename);
+            }
             break;
         case Action_None:
             break;
@@ -119,10 +205,11 @@ bool showError(FILE* console, const std::exception& e) {
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const EepromProcedures& procedures) {
+int runCommandLine(int argc, char** argv, const EepromProcedures& procedures, const BoardProcedures& boards) {
     // Only as the one word: anywhere else they are words like any other.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         usage(stdout);
+        boardUsage(stdout);
         return 0;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -130,7 +217,14 @@ int runCommandLine(int argc, char** argv, const EepromProcedures& procedures) {
         return 0;
     }
     try {
-        run(argc, argv, procedures);
+        if (argc == 2 && std::string_view(argv[1]) == "--list") {
+            boards.list();
+            return 0;
+        }
+        int index = 1;
+        const std::optional<BoardChoice> choice = boardChoice(argc, argv, index);
+        // The usual words follow as if they came first.
+        run(argc - (index - 1), argv + (index - 1), procedures, choice, boards);
         return 0;
     } catch (const std::exception& e) {
         // Once standard output has failed, the error goes where the user can still see it.

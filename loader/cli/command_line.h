@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fx2/eeprom_types.h"
+#include "procedures/board_service.h"
 
 // The procedures that a command line dispatches to; main passes the real ones.
 struct EepromProcedures {
@@ -11,6 +12,14 @@ struct EepromProcedures {
     void (*verify)(EepromTypes, const std::string&);
 };
 
+// What the words that choose boards (--list, -d, --all, --each) dispatch to; main passes the
+// real ones. A command line without those words never calls them.
+struct BoardProcedures {
+    void (*list)() = nullptr;
+    void (*serve)(const BoardChoice&, EepromAction, EepromTypes, const std::string&) = nullptr;
+};
+
 // Accepts or refuses the command line, prints the type and action lines, runs the chosen
 // procedure and reports any exception as an "Error: " line. Returns the process exit status.
-int runCommandLine(int argc, char** argv, const EepromProcedures& procedures);
+int runCommandLine(int argc, char** argv, const EepromProcedures& procedures,
+                   const BoardProcedures& boards = {});

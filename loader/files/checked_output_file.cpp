@@ -27,8 +27,13 @@ std::string folderOf(const std::string& path) {
 
 // The permissions that a plain create would give; mkstemp makes its file private.
 mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
+    // Read once: the process's mask is the same all run, and asking for it sets it for a moment
+    // under the other threads' feet.
+    static const mode_t mask = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return mask;
+    }();
     return 0666 & ~mask;
 }
 

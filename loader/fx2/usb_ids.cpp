@@ -14,3 +14,18 @@ const UsbId usbIds[] = {
     {0x08A9, 0x0014, "Broken 24MHz LA"},
     {0x0000, 0x0000, nullptr},
 };
+
+const UsbId fx2DefaultIds[] = {
+    {0x04B4, 0x8613, "FX2 or FX2LP at its default ids"},
+    {0x04B4, 0x6473, "FX1 at its default ids"},
+    {0x0000, 0x0000, nullptr},
+};
+
+const UsbId* findUsbId(const UsbId* table, uint16_t vid, uint16_t pid) {
+    for (const UsbId* row = table; row->vid != 0; row++) {
+        if (row->vid == vid && row->pid == pid) {
+            return row;
+        }
+    }
+    return nullptr;
+}

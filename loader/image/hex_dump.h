@@ -4,17 +4,17 @@
 #include <cstdio>
 
 // Console hex dump: a header of column numbers, then rows of 16 cells under a six-digit
-// address. Rows start on multiples of 16, so visibleIndex also picks the first byte's column.
+// address, on `stream`. Rows start on multiples of 16, so visibleIndex also picks the first byte's column.
 template <typename T>
-void printHexDump(const T* data, uint32_t size, uint32_t visibleIndex) {
+void printHexDump(const T* data, uint32_t size, uint32_t visibleIndex, FILE* stream = stdout) {
     constexpr uint32_t ROW_MASK = 0xF;
     constexpr int DIGITS = 2;
 
-    printf("       ");
+    fprintf(stream, "       ");
     for (unsigned column = 0; column <= ROW_MASK; column++) {
-        printf("%*X ", DIGITS, column);
+        fprintf(stream, "%*X ", DIGITS, column);
     }
-    printf("\n");
+    fprintf(stream, "\n");
 
     const uint32_t offset = visibleIndex & ROW_MASK;
     const unsigned long base = visibleIndex & ~ROW_MASK;
@@ -22,17 +22,17 @@ void printHexDump(const T* data, uint32_t size, uint32_t visibleIndex) {
     const uint64_t end = uint64_t{size} + offset;
     for (uint64_t i = 0; i < end; i++) {
         if ((i & ROW_MASK) == 0) {
-            printf("%06lX: ", static_cast<unsigned long>(base + i));
+            fprintf(stream, "%06lX: ", static_cast<unsigned long>(base + i));
         }
         if (i < offset) {
-            printf("   ");
+            fprintf(stream, "   ");
         } else {
-            printf("%0*X ", DIGITS, static_cast<unsigned>(data[i - offset]));
+            fprintf(stream, "%0*X ", DIGITS, static_cast<unsigned>(data[i - offset]));
         }
         if (((i + 1) & ROW_MASK) == 0) {
-            putchar('\n');
+            fputc('\n', stream);
         }
     }
-    putchar('\n');
-    fflush(stdout);
+    fputc('\n', stream);
+    fflush(stream);
 }

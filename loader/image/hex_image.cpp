@@ -36,6 +36,6 @@ int32_t HexImage::compare(const HexImage& other) const {
     return memcmp(image.get(), other.image.get(), loaded_image_size);
 }
 
-void HexImage::print() const {
-    printHexDump(image.get(), loaded_image_size, 0);
+void HexImage::print(FILE* stream) const {
+    printHexDump(image.get(), loaded_image_size, 0, stream);
 }

@@ -24,7 +24,7 @@ public:
     uint8_t* toArray() { return image.get(); }
     const uint8_t* toArray() const { return image.get(); }
     int32_t compare(const HexImage& other) const;
-    void print() const;
+    void print(FILE* stream = stdout) const;
 
     void loadHexFile(const char* filename);
     void loadHexFile(const HexInputFile& file);

@@ -5,6 +5,7 @@
 #include "fx2/fx2_protocol.h"
 #include "fx2/requests.h"
 #include "image/hex_image.h"
+#include "procedures/board_console.h"
 #include "procedures/firmware_lookup.h"
 
 void startAccessFirmware(ControlPipe& pipe, ProgressSink& progress) {
@@ -12,7 +13,7 @@ void startAccessFirmware(ControlPipe& pipe, ProgressSink& progress) {
     const FirmwareFile firmware = findEepromAccessFirmware();
     firmware_image.loadHexFile(firmware.path.c_str());
     if (firmware.installed) {
-        std::printf("EEPROM access firmware loaded from '%s'\n", firmware.path.c_str());
+        std::fprintf(console(), "EEPROM access firmware loaded from '%s'\n", firmware.path.c_str());
     }
     firmware_image.saveAsCSourceFile("Vend_Ax.cpp");
 

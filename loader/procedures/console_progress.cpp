@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "procedures/board_console.h"
 #include "procedures/stop_signals.h"
 
 void ConsoleProgress::betweenBlocks() {
@@ -9,7 +10,7 @@ void ConsoleProgress::betweenBlocks() {
 }
 
 void ConsoleProgress::firmwareChecked(bool same) {
-    std::printf(same ? "Firmware download OK\n" : "Firmware verify failed\n");
+    std::fprintf(console(), same ? "Firmware download OK\n" : "Firmware verify failed\n");
 }
 
 void ConsoleProgress::eepromWriteStarted() {

@@ -9,6 +9,7 @@
 #include "image/hex_input_file.h"
 #include "procedures/access_firmware.h"
 #include "procedures/backup_file.h"
+#include "procedures/board_console.h"
 #include "procedures/console_progress.h"
 #include "procedures/failure_outcome_pipe.h"
 #include "procedures/open_board.h"
@@ -40,7 +41,7 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, ProgressSink& progress, HexIm
     readWholeEeprom(pipe, progress, eeprom_image, eepromType);
     if (isFailedRead(eeprom_image)) {
         if (echo_failed_read) {
-            std::printf("%s", failed_read_message);
+            std::fprintf(console(), "%s", failed_read_message);
         }
         throw VantrelError("%s", failed_read_message);
     }
@@ -56,7 +57,8 @@ void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTy
 
 void readEeprom(EepromTypes eepromType, const std::string& filename) {
     withOpenBoard([&](Libusb::Device_Internal& board) {
-        std::printf("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.pid, board.vid, board.description);
+        std::fprintf(console(), "Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.pid, board.vid,
+                     board.description);
         ConsoleProgress progress;
         readEeprom(board, progress, eepromType, filename);
     });
@@ -81,13 +83,20 @@ void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTyp
     startFirmwareAndReadEeprom(pipe, progress, eeprom_image, eepromType, true);
 
     eeprom_image.saveHexFile(filename.c_str());
-    std::printf("Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                static_cast<int>(eeprom_image.getSize()), filename.c_str());
-    eeprom_image.print();
+    std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                 static_cast<int>(eeprom_image.getSize()), filename.c_str());
+    eeprom_image.print(console());
 }
 
 void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
                  const std::string& new_load_filename) {
+    writeEeprom(pipe, progress, eepromType, new_load_filename, old_save_filename);
+}
+
+void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+                 const std::string& new_load_filename, const std::string& backup_filename) {
+    // The body names the backup as it always has.
+    const char* const old_save_filename = backup_filename.c_str();
     HexImage original_eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, progress, original_eeprom_image, eepromType, false);
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
@@ -115,17 +124,17 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     // without a copy of the old contents; an earlier backup with other contents is kept too.
     const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
     if (!earlier_backup.empty()) {
-        std::printf("Earlier backup kept as %s\n", earlier_backup.c_str());
+        std::fprintf(console(), "Earlier backup kept as %s\n", earlier_backup.c_str());
     }
-    std::printf("Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
-    original_eeprom_image.print();
+    std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                 static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
+    original_eeprom_image.print(console());
 
     if (load_failure) {
         std::rethrow_exception(load_failure);
     }
     if (new_eeprom_image.compare(original_eeprom_image) == 0) {
-        std::printf("Current EEPROM contents same as new image - programming skipped");
+        std::fprintf(console(), "Current EEPROM contents same as new image - programming skipped");
         return;
     }
 
@@ -151,10 +160,10 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
         throw VantrelError("EEPROM Verify failed");
     }
 
-    std::printf("New EEPROM contents (%d bytes) (loaded from %s) :\n",
-                static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
-    new_eeprom_image.print();
-    std::printf("Completed Programming\n");
+    std::fprintf(console(), "New EEPROM contents (%d bytes) (loaded from %s) :\n",
+                 static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
+    new_eeprom_image.print(console());
+    std::fprintf(console(), "Completed Programming\n");
 }
 
 void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
@@ -162,14 +171,15 @@ void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromT
     HexImage original_eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, progress, original_eeprom_image, eepromType, false);
 
-    std::printf("EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
-    original_eeprom_image.print();
+    std::fprintf(console(), "EEPROM contents (%d bytes) :\n",
+                 static_cast<int>(original_eeprom_image.getSize()));
+    original_eeprom_image.print(console());
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
     loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType);
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
-        std::printf("Current EEPROM contents same as new image - verified OK\n");
+        std::fprintf(console(), "Current EEPROM contents same as new image - verified OK\n");
     } else {
         throw VantrelError("Verify failed");
     }

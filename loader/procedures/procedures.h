@@ -16,5 +16,8 @@ void verifyEeprom(EepromTypes eepromType, const std::string& new_load_filename);
 void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType, const std::string& filename);
 void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
                  const std::string& new_load_filename);
+// As above, with the backup under `backup_filename` instead of "saved_eeprom_image.hex".
+void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+                 const std::string& new_load_filename, const std::string& backup_filename);
 void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
                   const std::string& new_load_filename);

@@ -12,7 +12,8 @@ namespace {
 constexpr int STOP_SIGNALS[StopSignals::SIGNAL_COUNT] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t stop_signal = 0;
-std::string stop_outcome;
+// Each board served has its own, on its own thread.
+thread_local std::string stop_outcome = "EEPROM unchanged";
 
 // Only notes the signal: the run itself decides where it can stop.
 void noteStopSignal(int signal) {
@@ -78,6 +79,10 @@ void stopIfSignalled() {
         error.setAdvice(std::string("Reason: ") + std::strerror(reason) + ".");
     }
     throw error;
+}
+
+bool stopSignalled() {
+    return stop_signal != 0;
 }
 
 void setStopOutcome(const std::string& outcome) {

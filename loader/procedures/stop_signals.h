@@ -30,5 +30,8 @@ private:
 // stop leaves behind; the same once standard output has failed, which it flushes to find out.
 void stopIfSignalled();
 
+// Whether one of the signals has come, for a wait that ends rather than fails.
+bool stopSignalled();
+
 // What a stop leaves behind from now on; each StopSignals starts with "EEPROM unchanged".
 void setStopOutcome(const std::string& outcome);

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "fx2/control_pipe.h"
 #include "fx2/usb_ids.h"
+#include "usb/attached_device.h"
 
 // The libusb context, discovery of supported boards and the one open board. A Libusb object
 // must outlive every Device it hands out: the context ends with it.
@@ -69,4 +71,10 @@ public:
 
     void findUsbDevices(const UsbId* usbIds);
     Device openDevice(const UsbId* usbIds);
+
+    // Every device on the bus now but the root hubs, in libusb's order. With the udev monitor
+    // that libusb runs on Linux, a later call also sees the devices plugged in or out since.
+    std::vector<AttachedDevice> attachedDevices();
+    // Opens this one, named `description` in what vantrel prints about it.
+    static Device openDevice(const AttachedDevice& device, const char* description);
 };

@@ -36,7 +36,8 @@ struct Program {
 
 const Program PROGRAMS[] = {
     {"vantrel", VANTREL_PATH, "\n",
-     [](const test_support::TempDir& dir) { return run(dir, VANTREL_PATH, {}).err; }},
+     [](const test_support::TempDir& dir) { return run(dir, VANTREL_PATH, {}).err; },
+     "    vantrel --list"},
     {"hexconv", HEXCONV_PATH, "\r\n",
      [](const test_support::TempDir& dir) { return run(dir, HEXCONV_PATH, {}).out; },
      "  -x     : extended mode"},

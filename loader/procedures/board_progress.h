@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include "fx2/progress_sink.h"
+
+// The progress of one board among several on its console(): the firmware line, and instead of
+// a row of dots a line at each quarter of the write. A stop signal ends the run between blocks.
+class BoardProgress : public ProgressSink {
+public:
+    explicit BoardProgress(uint32_t total_blocks) : total(total_blocks) {}
+
+    void betweenBlocks() override;
+    void firmwareChecked(bool same) override;
+    void eepromWriteStarted() override;
+    void eepromBlockWritten() override;
+    void eepromWriteFinished() override;
+
+private:
+    uint32_t total;
+    uint32_t count = 0;
+    uint32_t quarters_shown = 0;
+};

@@ -1,0 +1,295 @@
+// vantrel --all and --each: several boards served at once, each with its own lines, files and
+// result, boards that arrive and leave while --each runs, and the summary.
+#include "several_boards.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <regex>
+
+#include "process.h"
+
+namespace board_test {
+namespace {
+
+// The lines of each board, by the port path that begins them, without it; lines of no board
+// go under "".
+std::map<std::string, std::vector<std::string>> linesByBoard(const std::string& out) {
+    std::map<std::string, std::vector<std::string>> boards;
+    const std::regex prefixed(R"(([0-9]+-[0-9.]+): (.*))");
+    for (const std::string& line : linesOf(out)) {
+        std::smatch match;
+        if (std::regex_match(line, match, prefixed)) {
+            boards[match[1]].push_back(match[2]);
+        } else {
+            boards[""].push_back(line);
+        }
+    }
+    return boards;
+}
+
+// The last of `lines`, or nothing.
+std::string lastOf(const std::vector<std::string>& lines) {
+    return lines.empty() ? "" : lines.back();
+}
+
+std::vector<std::string> backupsIn(const BoardRun& run) {
+    std::vector<std::string> backups;
+    for (const std::string& name : run.work.names()) {
+        if (name.starts_with("saved_eeprom_image")) backups.push_back(name);
+    }
+    return backups;
+}
+
+// Boards 1 and 3 are programmed; board 2 stalls on its second EEPROM block and fails alone.
+// Every board's lines carry its port path, a progress line stands for the row of dots, every
+// board ends with its result line, and each backup is a file of the board's own.
+TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
+    BoardRun run;
+    const Bytes image = pattern(256, 9);
+    run.work.write("new.hex", toIntelHex(image));
+    const std::string second_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 2);
+    for (const char* name : {"1", "2", "3"}) {
+        setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
+    }
+    const auto result =
+        run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                        board24LC02(run, "0925:3881", "2", {"--fail-at", second_write_block + ":stall"}),
+                        board24LC02(run, "2A0E:0020", "3")}),
+                {"--all", "-t", "24LC02", "-p", "new.hex"});
+
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "");
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards[""], (std::vector<std::string>{
+                              "EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
+                              "Served 3 boards: 2 OK, 1 failed (1-2)", "Error: 1 of 3 boards failed"}));
+    EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 programmed from new.hex: OK");
+    EXPECT_EQ(lastOf(boards["1-3"]), "2A0E:0020 programmed from new.hex: OK");
+    EXPECT_EQ(lastOf(boards["1-2"]),
+              "0925:3881 programmed from new.hex: Error: libusb_control_transfer() failed, send failed (USB "
+              "error = -9)");
+    for (const char* port : {"1-1", "1-3"}) {
+        const auto& lines = boards[port];
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Programming 100% (4 of 4 blocks)"), lines.end())
+            << port;
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Completed Programming"), lines.end()) << port;
+    }
+    EXPECT_EQ(result.out.find(".."), std::string::npos) << "no row of dots";
+
+    EXPECT_EQ(contentsOf(run, "1"), image);
+    EXPECT_EQ(contentsOf(run, "3"), image);
+    Bytes partly = pattern(256, '2');
+    std::copy(image.begin(), image.begin() + 64, partly.begin());
+    EXPECT_EQ(contentsOf(run, "2"), partly) << "the first block went in before the stall";
+
+    const std::vector<std::string> backups = backupsIn(run);
+    ASSERT_EQ(backups.size(), 3u);
+    for (int board = 1; board <= 3; board++) {
+        const std::string port = "1-" + std::to_string(board);
+        SCOPED_TRACE(port);
+        const std::regex name("saved_eeprom_image\\." + port + "\\.[0-9]{8}-[0-9]{6}\\.hex");
+        const auto backup = std::find_if(backups.begin(), backups.end(), [&](const std::string& file) {
+            return std::regex_match(file, name);
+        });
+        ASSERT_NE(backup, backups.end());
+        EXPECT_EQ(run.work.read(*backup), toIntelHex(pattern(256, static_cast<uint8_t>('0' + board))));
+    }
+}
+
+TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(256, 2));
+    const auto result = run.run(
+        joined({board24LC02(run, "04B4:8613", "1"), board24LC02(run, "0925:3881", "2", {"--port", "1-4.2"})}),
+        {"--all", "-t", "24LC02", "-r", "out.hex"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(lastOf(linesByBoard(result.out)[""]), "Served 2 boards: 2 OK, 0 failed");
+    EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
+    EXPECT_EQ(run.work.read("out.1-4.2.hex"), toIntelHex(pattern(256, 2)));
+    EXPECT_FALSE(run.work.exists("out.hex"));
+}
+
+// The board that may not be opened fails with the advice that a single run gives, on its lines.
+TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(256, 2));
+    run.work.write("same.hex", toIntelHex(pattern(256, 1)));
+    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                                        board24LC02(run, "0925:3881", "2", {"--fail-open", "EACCES"})}),
+                                {"--all", "-t", "24LC02", "-v", "same.hex"});
+    EXPECT_EQ(result.exit_status, 1);
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
+    EXPECT_EQ(boards["1-2"],
+              (std::vector<std::string>{
+                  "Hint: no write access to /dev/bus/usb/001/003; install the udev rule "
+                  "70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run as root",
+                  "0925:3881 verified against same.hex: Error: libusb_open() failed, rc = "
+                  "(-3):LIBUSB_ERROR_ACCESS",
+              }));
+    EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 2 boards failed");
+}
+
+TEST(SeveralBoards, AllWithoutABoardIsAnError) {
+    BoardRun run;
+    const auto result = run.run({"--board", "1D50:608C"}, {"--all", "-t", "24LC02", "-v", "new.hex"});
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n");
+}
+
+// vantrel in the background of a shell under fx2sim with a control FIFO; `driver` runs
+// alongside it, with $CTL the FIFO, $OUT vantrel's standard output so far, $LOG the transfer log,
+// $VANTREL the program, $VANTREL_PID its process, and the shell function await (below).
+struct AlongsideRun {
+    int exit_status;
+    std::string out;
+    std::string err;
+    std::vector<std::string> log;
+};
+
+// `await CONDITION` waits until the shell condition holds, and gives up when vantrel has ended.
+const std::string AWAIT =
+    "await() { until eval \"$1\"; do kill -0 $VANTREL_PID 2>/dev/null || return 1; sleep 0.02; done; }\n";
+
+AlongsideRun runAlongside(const BoardRun& run, const std::vector<std::string>& sim_options,
+                          const std::vector<std::string>& vantrel_args, const std::string& driver) {
+    const std::string ctl = (run.board / "control").string();
+    const std::string out = (run.board / "vantrel.out").string();
+    const std::string log = (run.board / "transfers.log").string();
+    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051"};
+    argv.insert(argv.end(), sim_options.begin(), sim_options.end());
+    argv.insert(argv.end(), {"--log", log, "--control", ctl, "--", "/bin/sh", "-c",
+                             "CTL='" + ctl + "' OUT='" + out + "' LOG='" + log +
+                                 "' VANTREL=\"$1\"\n\"$@\" > \"$OUT\" & VANTREL_PID=$!\n" + AWAIT + driver +
+                                 "\nwait $VANTREL_PID",
+                             "sh", run.vantrel});
+    argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
+    const auto process =
+        test_support::runProcess(argv, {.cwd = run.work.path(), .env = {}, .stdin_data = {}});
+    AlongsideRun result{process.exit_status, test_support::readFile(out), process.err, {}};
+    for (const std::string& line : linesOf(test_support::readFile(log))) {
+        result.log.push_back(line.substr(line.find(' ') + 1));
+    }
+    return result;
+}
+
+// Board 1 is there at the start and is pulled out while it is being programmed; board 2 arrives
+// while that runs and is programmed all the same; board 1 plugged in again is served again.
+TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
+    BoardRun run;
+    const Bytes image = pattern(256, 7);
+    run.work.write("new.hex", toIntelHex(image));
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(256, 2));
+    const std::string third_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 3);
+    const std::string driver =
+        "await 'grep -q \"^1-1: \" \"$OUT\"' || exit\n"
+        "echo 'add 2' > \"$CTL\"\n"
+        "await 'grep -q \"^1-1: .*: Error\" \"$OUT\"' || exit\n"
+        // A fresh look at the bus (vantrel --list under the same testbed) shows it gone.
+        "await '! \"$VANTREL\" --list | grep -q \"^1-1 \"' || exit\n"
+        "echo 'add 1' > \"$CTL\"";
+    const auto result =
+        runAlongside(run,
+                     joined({board24LC02(run, "04B4:8613", "1", {"--fail-at", third_write_block + ":unplug"}),
+                             board24LC02(run, "0925:3881", "2", {"--unplugged"})}),
+                     {"--each", "--count", "3", "-t", "24LC02", "-p", "new.hex"}, driver);
+
+    EXPECT_EQ(result.exit_status, 1);
+    auto boards = linesByBoard(result.out);
+    std::vector<std::string> results;
+    for (const auto& [port, lines] : boards) {
+        for (const std::string& line : lines) {
+            if (line.find(" programmed from ") != std::string::npos) results.push_back(port + " " + line);
+        }
+    }
+    std::sort(results.begin(), results.end());
+    EXPECT_EQ(results, (std::vector<std::string>{
+                           "1-1 04B4:8613 programmed from new.hex: Error: libusb_control_transfer() failed, "
+                           "send failed (USB error = -4)",
+                           "1-1 04B4:8613 programmed from new.hex: OK",
+                           "1-2 0925:3881 programmed from new.hex: OK",
+                       }))
+        << result.out;
+    EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 3 boards failed");
+    ASSERT_GE(boards[""].size(), 2u);
+    EXPECT_EQ(boards[""][boards[""].size() - 2], "Served 3 boards: 2 OK, 1 failed (1-1)");
+    EXPECT_EQ(contentsOf(run, "1"), image);
+    EXPECT_EQ(contentsOf(run, "2"), image);
+    EXPECT_EQ(backupsIn(run).size(), 3u);
+}
+
+// A board that stays is served once; SIGTERM (or Ctrl-C) ends the wait for more with the summary.
+TEST(SeveralBoards, EachServesABoardOnceWhileItStaysAndEndsOnASignal) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    run.work.write("same.hex", toIntelHex(pattern(256, 1)));
+    const std::string driver =
+        "await 'grep -q \"^1-1: .*: OK\" \"$OUT\"' || exit\n"
+        "sleep 1\n"
+        "kill -TERM $VANTREL_PID";
+    const auto result = runAlongside(run, board24LC02(run, "04B4:8613", "1"),
+                                     {"--each", "-t", "24LC02", "-v", "same.hex"}, driver);
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
+    EXPECT_EQ(lastOf(boards[""]), "Served 1 board: 1 OK, 0 failed");
+    EXPECT_EQ(std::count(result.log.begin(), result.log.end(), "1 40 A0 E600 0000 0001 OK 01"), 1)
+        << "the firmware went to the board once";
+}
+
+}  // namespace
+}  // namespace board_test
+
+namespace board_test {
+namespace {
+
+// A stop ends every board's run between two blocks, and each board's error names the backup of
+// its own, also in full on a line of its own since the error line is cut at 99 characters.
+TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
+    BoardRun run;
+    const Bytes image = pattern(16384, 9);
+    run.work.write("new.hex", toIntelHex(image));
+    std::vector<std::vector<std::string>> options;
+    for (const char* name : {"1", "2"}) {
+        setContents(run, name, pattern(16384, static_cast<uint8_t>(name[0])));
+        options.push_back({"--board", "04B4:8613", "--eeprom-type", "24LC128", "--eeprom",
+                           (run.board / (std::string(name) + ".bin")).string()});
+    }
+    const std::string driver =
+        "await 'grep -q \"^1-1: Programming 25%\" \"$OUT\" && grep -q \"^1-2: Programming 25%\" \"$OUT\"' || "
+        "exit\n"
+        "kill -TERM $VANTREL_PID";
+    const auto result =
+        runAlongside(run, joined(options), {"--all", "-t", "24LC128", "-p", "new.hex"}, driver);
+
+    EXPECT_EQ(result.exit_status, 1);
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(lastOf(boards[""]), "Error: 2 of 2 boards failed");
+    const std::vector<std::string> backups = backupsIn(run);
+    ASSERT_EQ(backups.size(), 2u);
+    for (const std::string port : {"1-1", "1-2"}) {
+        SCOPED_TRACE(port);
+        const auto backup = std::find_if(backups.begin(), backups.end(), [&](const std::string& name) {
+            return name.starts_with("saved_eeprom_image." + port + ".");
+        });
+        ASSERT_NE(backup, backups.end());
+        const auto& lines = boards[port];
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[lines.size() - 2], "The old EEPROM contents are in " + *backup);
+        const std::string stopped =
+            "04B4:8613 programmed from new.hex: Error: Stopped by SIGTERM; EEPROM partly "
+            "written, old contents in ";
+        ASSERT_TRUE(lines.back().starts_with(stopped)) << lines.back();
+        EXPECT_TRUE(backup->starts_with(lines.back().substr(stopped.size())))
+            << "the cut error names this board's backup: " << lines.back();
+        EXPECT_EQ(run.work.read(*backup), toIntelHex(pattern(16384, static_cast<uint8_t>(port[2]))));
+    }
+}
+
+}  // namespace
+}  // namespace board_test
