@@ -13,30 +13,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "image/hex_image.h"
 #include "child_process.h"
-#include "fx2/requests.h"
-#include "hex_record.h"
 #include "process.h"
 
 namespace board_test {
-
-const char* const FIRMWARE_HEX =
-    ":0400400012345678A8\n"
-    ":03000000020040BB\n"
-    ":00000001FF\n";
-
-const Bytes FIRMWARE_IMAGE = [] {
-    Bytes image(0x44, 0xFF);
-    image[0] = 0x02;
-    image[1] = 0x00;
-    image[2] = 0x40;
-    image[0x40] = 0x12;
-    image[0x41] = 0x34;
-    image[0x42] = 0x56;
-    image[0x43] = 0x78;
-    return image;
-}();
 
 BoardRun::BoardRun(Firmware firmware) : firmware_(firmware) {
     if (firmware == Firmware::Own) {
@@ -184,98 +164,6 @@ RunResult BoardRun::runActing(
     }
     close(pipe);
     return resultOf(child.wait(), std::move(log));
-}
-
-std::string toIntelHex(const Bytes& bytes, unsigned base) {
-    std::string text;
-    for (size_t start = 0; start < bytes.size(); start += 16) {
-        const size_t count = std::min<size_t>(16, bytes.size() - start);
-        const Bytes chunk(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(start + count));
-        text += test_support::hexRecord(0, static_cast<uint16_t>(base + start), chunk) + "\n";
-    }
-    return text + ":00000001FF\n";
-}
-
-std::string programHeading(const char* type_line) {
-    return std::string(type_line) + "EEPROM action is Program\nFirmware download OK\n";
-}
-
-std::string dump(const Bytes& bytes) {
-    std::string text = "       ";
-    char cell[32];
-    for (unsigned column = 0; column < 16; column++) {
-        std::snprintf(cell, sizeof cell, " %X ", column);
-        text += cell;
-    }
-    text += '\n';
-    for (size_t i = 0; i < bytes.size(); i++) {
-        if (i % 16 == 0) {
-            std::snprintf(cell, sizeof cell, "%06zX: ", i);
-            text += cell;
-        }
-        std::snprintf(cell, sizeof cell, "%02X ", bytes[i]);
-        text += cell;
-        if ((i + 1) % 16 == 0) {
-            text += '\n';
-        }
-    }
-    return text + '\n';
-}
-
-std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
-                    size_t length) {
-    char head[40];
-    std::snprintf(head, sizeof head, "1 %02X %02X %04X 0000 %04zX OK ", request_type, request, value, length);
-    return head + test_support::hexDigits(Bytes(data, data + length));
-}
-
-std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < bytes.size(); start += 64) {
-        lines.push_back(logLine(request_type, request, static_cast<unsigned>(start), &bytes[start],
-                                std::min<size_t>(64, bytes.size() - start)));
-    }
-    return lines;
-}
-
-Bytes firmwareImage(Firmware firmware) {
-    if (firmware == Firmware::LoaderFixture) {
-        return FIRMWARE_IMAGE;
-    }
-    // Read as vantrel reads it, so the bytes are those that go to the board.
-    HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    image.loadHexFile(EEPROM_ACCESS_FIRMWARE_PATH);
-    Bytes bytes(image.getSize());
-    for (uint32_t i = 0; i < bytes.size(); i++) {
-        bytes[i] = image[i];
-    }
-    return bytes;
-}
-
-std::vector<std::string> firmwareBootstrapLog(Firmware firmware) {
-    return firmwareBootstrapLog(firmwareImage(firmware));
-}
-
-std::vector<std::string> firmwareBootstrapLog(const Bytes& image) {
-    std::vector<std::string> lines{"1 40 A0 E600 0000 0001 OK 01"};
-    for (uint8_t request_type : {0x40, 0xC0}) {
-        const auto blocks = blockLogLines(request_type, 0xA0, image);
-        lines.insert(lines.end(), blocks.begin(), blocks.end());
-    }
-    lines.push_back("1 40 A0 E600 0000 0001 OK 00");
-    return lines;
-}
-
-std::string requestPrefix(uint8_t request_type, uint8_t request) {
-    char prefix[16];
-    std::snprintf(prefix, sizeof prefix, "1 %02X %02X", request_type, request);
-    return prefix;
-}
-
-bool logHas(const std::vector<std::string>& log, const std::string& prefix) {
-    return std::any_of(log.begin(), log.end(),
-                       [&](const std::string& line) { return line.starts_with(prefix); });
 }
 
 }  // namespace board_test

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "board_run.h"
+#include "board_expectations.h"
 #include "temp_dir.h"
 
 namespace board_test {

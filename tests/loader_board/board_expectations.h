@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "test_bytes.h"
+
+// What the runs of vantrel against simulated boards give, and what tests expect of them: the
+// same for whole-program runs (BoardRun) and runs in this process (PipeRun).
+namespace board_test {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RunResult {
+    int exit_status = -1;
+    std::string out;
+    std::string err;
+    // One line per control transfer, as the simulated board logged it, without its time.
+    std::vector<std::string> log;
+    // runSignalled(): whether a logged transfer called for the signal.
+    bool signal_sent = false;
+};
+
+// The EEPROM access firmware that a run puts into the working directory as Vend_Ax.hex.
+enum class Firmware {
+    // Our own firmware from the build, run by the board's emulated 8051: the real thing.
+    Own,
+    // A 68-byte fixture for the loader's side of the bootstrap (a gap, records out of order).
+    // It cannot run, so fx2sim's firmware model answers the EEPROM requests (--cpu=model).
+    LoaderFixture,
+};
+
+// The bytes 0x02 0x00 0x40 at 0, a gap, and 0x12 0x34 0x56 0x78 at 0x40, records out of order:
+// 68 bytes in target RAM, one full block and a short one of 4.
+extern const char* const FIRMWARE_HEX;
+extern const Bytes FIRMWARE_IMAGE;
+
+using test_support::pattern;
+
+// Intel HEX with 16-byte data records from `base` and the end-of-file record.
+std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
+
+// The type line, the action line of -p and the firmware line.
+std::string programHeading(const char* type_line);
+
+// The console hex dump of `bytes` from address 0.
+std::string dump(const Bytes& bytes);
+
+// A transfer log line as the simulator writes it for board 1 and a completed transfer.
+std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
+                    size_t length);
+
+// The log lines of moving `bytes` in 64-byte blocks from address 0.
+std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes);
+
+// The bytes that vantrel loads into target RAM for this firmware.
+Bytes firmwareImage(Firmware firmware);
+
+// The log of loading, checking and starting the firmware, or a firmware image of the test's own.
+std::vector<std::string> firmwareBootstrapLog(Firmware firmware = Firmware::Own);
+std::vector<std::string> firmwareBootstrapLog(const Bytes& image);
+
+// "1 40 A2": the start of a board-1 log line with this request type and request.
+std::string requestPrefix(uint8_t request_type, uint8_t request);
+
+// Whether any logged transfer starts with `prefix` (e.g. "1 40 A2").
+bool logHas(const std::vector<std::string>& log, const std::string& prefix);
+
+}  // namespace board_test
