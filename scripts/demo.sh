@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds the tools and runs the main job: on a simulated 24LC128 board
-# holding a sample image, vantrel loads our EEPROM access firmware into the emulated FX2, reads
-# the EEPROM, programs a new image and verifies it, and the simulated EEPROM file shows the
-# result. hexconv makes the new image's HEX file.
+# holding a sample image, vantrel lists the board, loads our EEPROM access firmware into the
+# emulated FX2, reads the EEPROM, programs a new image and verifies it, and the simulated EEPROM
+# file shows the result. hexconv makes the new image's HEX file.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -36,6 +36,7 @@ on_board() {
   "$fx2sim" --cpu=8051 --eeprom-type 24LC128 --eeprom board_eeprom.bin -- "$vantrel" "$@" | fold_erased_rows
 }
 
+on_board --list
 on_board -t 24LC128 -r original.hex
 
 { printf '\xC2\xB4\x04\x13\x86\x01\x00\x00'; printf 'new image, programmed by vantrel'; } > new.bin
