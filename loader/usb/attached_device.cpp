@@ -17,8 +17,12 @@ std::vector<uint8_t> portNumbers(libusb_device* device) {
 
 std::string portPath(uint8_t bus, const std::vector<uint8_t>& ports) {
     std::string path = std::to_string(bus) + "-";
+    // Appended piece by piece: g++ -O3 takes a temporary string's insert for an overlapping copy.
     for (size_t i = 0; i < ports.size(); i++) {
-        path += (i == 0 ? "" : ".") + std::to_string(ports[i]);
+        if (i != 0) {
+            path += '.';
+        }
+        path += std::to_string(ports[i]);
     }
     return path;
 }

@@ -39,7 +39,11 @@ std::optional<UsbPort> UsbPort::parse(std::string_view name) {
 
 std::string UsbPort::name() const {
     std::string text = std::to_string(bus);
-    for (std::size_t i = 0; i < ports.size(); ++i) text += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+    // Appended piece by piece: g++ -O3 takes a temporary string's insert for an overlapping copy.
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        text += i == 0 ? '-' : '.';
+        text += std::to_string(ports[i]);
+    }
     return text;
 }
 
