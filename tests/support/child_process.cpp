@@ -33,6 +33,8 @@ bool createsExclusively(const __ptrace_syscall_info& info) {
 
 // In the child between fork and exec: only calls that are safe there.
 [[noreturn]] void execChild(char* const* argv, const ChildOptions& options, const char* out, const char* err) {
+    // A group of its own, so that a timeout ends what it started too (vantrel under fx2sim).
+    ::setpgid(0, 0);
     const int in_fd = ::open("/dev/null", O_RDONLY);
     const int out_fd = ::open(out, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err_fd = ::open(err, O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -83,6 +85,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
     if (pid_ == 0) {
         execChild(args.data(), options, out.c_str(), err.c_str());
     }
+    // Also here, so that the group exists before any kill of it, whichever side runs first.
+    ::setpgid(pid_, pid_);
     if (options.traced) {
         // The child stops with SIGTRAP once its exec has succeeded.
         if (::waitpid(pid_, &status_, 0) != pid_ || !WIFSTOPPED(status_)) {
@@ -97,7 +101,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const ChildOpti
 
 ChildProcess::~ChildProcess() {
     if (!ended_) {
-        ::kill(pid_, SIGKILL);
+        ::kill(-pid_, SIGKILL);
         ::waitpid(pid_, &status_, 0);
     }
 }
@@ -147,7 +151,7 @@ ProcessResult ChildProcess::wait(std::chrono::milliseconds timeout) {
         } else if (done < 0 && errno != EINTR) {
             throwErrno("waitpid");
         } else if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid_, SIGKILL);
+            ::kill(-pid_, SIGKILL);
         } else {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }

@@ -42,7 +42,7 @@ public:
     bool signalAfterExclusiveCreate(int signal);
 
     // Waits for the end; a child still running after the timeout is killed with SIGKILL, which
-    // its exit status then shows.
+    // its exit status then shows, and so is every process it started (its process group).
     ProcessResult wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 private:

@@ -1,6 +1,13 @@
 #include "process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "child_process.h"
 
 #include "temp_dir.h"
 
@@ -21,4 +28,37 @@ TEST(RunProcess, ReportsSignalsAndPassesEnvironment) {
                              {.cwd = {}, .env = {"PROBE=v1"}, .stdin_data = {}});
     EXPECT_EQ(result.out, "v1");
     EXPECT_EQ(result.exit_status, 128 + 9);
+}
+
+// Whether `pid` still runs: a process that was killed may stay a zombie until it is reaped.
+bool runs(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const size_t name_end = line.rfind(')');
+    return name_end != std::string::npos && line.size() > name_end + 2 && line[name_end + 2] != 'Z';
+}
+
+// A hung program below the child (vantrel under fx2sim) must not outlive a test's timeout.
+TEST(ChildProcess, ATimeoutEndsWhatTheChildStartedToo) {
+    test_support::TempDir dir;
+    test_support::ChildProcess child(
+        {"/bin/sh", "-c", "sleep 100 & echo $! > started; mv started grandchild; wait"},
+        {.cwd = dir.path(), .limits = {}, .traced = false});
+    for (int i = 0; i < 500 && !dir.exists("grandchild"); i++) {
+        usleep(10000);
+    }
+    ASSERT_TRUE(dir.exists("grandchild"));
+    const pid_t grandchild = std::stoi(dir.read("grandchild"));
+    ASSERT_TRUE(runs(grandchild));
+
+    const auto result = child.wait(std::chrono::milliseconds(100));
+
+    EXPECT_EQ(result.exit_status, 128 + SIGKILL);
+    for (int i = 0; i < 500 && runs(grandchild); i++) {
+        usleep(10000);
+    }
+    EXPECT_FALSE(runs(grandchild));
 }
