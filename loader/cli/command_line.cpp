@@ -163,31 +163,27 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
     }
     printf("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
+    // With words that chose boards, the board service runs the action; without, the procedure.
+    const auto perform = [&](EepromAction board_action, void (*procedure)(EepromTypes, const std::string&)) {
+        if (choice) {
+            boards.serve(*choice, board_action, *type, *filename);
+        } else {
+            procedure(*type, *filename);
+        }
+    };
     switch (action) {
         case Action_Program:
         case Action_Saleae:
             printf("EEPROM action is Program\n");
-            if (choice) {
-                boards.serve(*choice, EepromAction::Program, *type, *filename);
-            } else {
-                procedures.write(*type, *filename);
-            }
+            perform(EepromAction::Program, procedures.write);
             break;
         case Action_Verify:
             printf("EEPROM action is Verify\n");
-            if (choice) {
-                boards.serve(*choice, EepromAction::Verify, *type, *filename);
-            } else {
-                procedures.verify(*type, *filename);
-            }
+            perform(EepromAction::Verify, procedures.verify);
             break;
         case Action_Read:
             printf("EEPROM action is Read\n");
-            if (choice) {
-                boards.serve(*choice, EepromAction::Read, *type, *filename);
-            } else {
-                procedures.read(*type, *filename);
-            }
+            perform(EepromAction::Read, procedures.read);
             break;
         case Action_None:
             break;

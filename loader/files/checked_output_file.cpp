@@ -58,23 +58,13 @@ CheckedOutputFile::CheckedOutputFile(const char* filename, const char* kind)
     if (const std::optional<std::string> target = replacedFile(filename)) {
         openSuccessorOf(*target);
     } else {
-        openWrittenThrough();
+        file = stoppableOpenStream(filename, O_WRONLY | O_CREAT | O_TRUNC, 0666, "w");
     }
     if (file == nullptr) {
         const int reason = errno;
         VantrelError error("Unable to open %s file for saving '%s'", kind, filename);
         error.setAdvice(std::string("Reason: ") + strerror(reason) + ".");
         throw error;
-    }
-}
-
-void CheckedOutputFile::openWrittenThrough() {
-    const int fd = stoppableOpen(filename.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd >= 0) {
-        file = fdopen(fd, "w");
-        if (file == nullptr) {
-            closeKeepingErrno(fd);
-        }
     }
 }
 

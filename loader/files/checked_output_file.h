@@ -27,7 +27,6 @@ public:
 private:
     // Both leave `file` null and errno set when the file cannot be opened.
     void openSuccessorOf(const std::string& target);
-    void openWrittenThrough();
     [[noreturn]] void fail(int error);
     void discard();
 

@@ -81,3 +81,17 @@ int stoppableOpen(const char* path, int flags, mode_t mode) {
         poll(nullptr, 0, WAIT_STEP_MS);
     }
 }
+
+FILE* stoppableOpenStream(const char* path, int flags, mode_t mode, const char* stream_mode) {
+    const int fd = stoppableOpen(path, flags, mode);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, stream_mode);
+    if (stream == nullptr) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+    }
+    return stream;
+}

@@ -27,16 +27,10 @@ namespace {
 // Often enough that a board plugged in is taken up at once, seldom enough to cost nothing.
 constexpr auto RESCAN_INTERVAL = std::chrono::milliseconds(200);
 
-std::string idsText(const AttachedDevice& device) {
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04X:%04X", device.vid, device.pid);
-    return ids;
-}
-
 void noteOutsideTable(const ServiceableBoard& board) {
     if (!board.in_table) {
         std::fprintf(console(), "%s at %s is not in the table; serving it as an FX2\n",
-                     idsText(board.device).c_str(), board.device.port_path.c_str());
+                     board.device.ids().c_str(), board.device.port_path.c_str());
     }
 }
 
@@ -161,7 +155,7 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
             out.line(backupLine(backup));
         }
     }
-    out.line(idsText(board.device) + " " + actionName(action) + " " + own_filename + ": " + result);
+    out.line(board.device.ids() + " " + actionName(action) + " " + own_filename + ": " + result);
     results.add(port_path, ok);
 }
 
@@ -245,7 +239,7 @@ void listBoards() {
         // What opening it would need; asking the node sends nothing to the board.
         const bool may_open = access(device.deviceNode().c_str(), R_OK | W_OK) == 0;
         std::printf("%-10s bus %03u address %03u  %s  %-28s %s\n", device.port_path.c_str(), device.bus,
-                    device.address, idsText(device).c_str(), board.description,
+                    device.address, device.ids().c_str(), board.description,
                     may_open
                         ? "may open"
                         : ("no access to " + device.deviceNode() + ": install the udev rule " +

@@ -35,6 +35,12 @@ std::string AttachedDevice::deviceNode() const {
     return node;
 }
 
+std::string AttachedDevice::ids() const {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X:%04X", vid, pid);
+    return text;
+}
+
 std::vector<AttachedDevice> Libusb::attachedDevices() {
     libusb_device** list = nullptr;
     const ssize_t cnt = libusb_get_device_list(context, &list);

@@ -22,4 +22,6 @@ struct AttachedDevice {
 
     // "/dev/bus/usb/001/005", the node that opening it opens.
     std::string deviceNode() const;
+    // "04B4:8613", as the user writes it after -d.
+    std::string ids() const;
 };

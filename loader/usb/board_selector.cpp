@@ -11,16 +11,10 @@ const char* const NOT_IN_TABLE = "not in the table";
 
 namespace {
 
-std::string idsText(const AttachedDevice& device) {
-    char ids[16];
-    std::snprintf(ids, sizeof ids, "%04X:%04X", device.vid, device.pid);
-    return ids;
-}
-
 // What the user reads to tell the matches apart.
 std::string describe(const AttachedDevice& device) {
     return device.port_path + " (bus " + std::to_string(device.bus) + " address " +
-           std::to_string(device.address) + ", " + idsText(device) + ")";
+           std::to_string(device.address) + ", " + device.ids() + ")";
 }
 
 std::optional<ServiceableBoard> serviceable(const AttachedDevice& device) {
@@ -117,8 +111,8 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
     }
     if (kind != Kind::Ids) {
         VantrelError error("The device %s is %s, not a board of the table", where().c_str(),
-                           idsText(device).c_str());
-        error.setAdvice("Hint: choose it by -d " + idsText(device) + " to serve it as an FX2 all the same");
+                           device.ids().c_str());
+        error.setAdvice("Hint: choose it by -d " + device.ids() + " to serve it as an FX2 all the same");
         throw error;
     }
     return {device, NOT_IN_TABLE, false};

@@ -59,12 +59,9 @@ void Libusb::findUsbDevices(const UsbId* usbIds) {
         if (rc != 0) {
             continue;  // an unreadable device cannot be one of ours
         }
-        for (const UsbId* row = usbIds; row->vid != 0; row++) {
-            if (row->vid == deviceDescriptor.idVendor && row->pid == deviceDescriptor.idProduct) {
-                supported_boards.emplace_back(currentDevice, row->pid, row->vid, row->description);
-                libusb_ref_device(currentDevice);
-                break;
-            }
+        if (const UsbId* row = findUsbId(usbIds, deviceDescriptor.idVendor, deviceDescriptor.idProduct)) {
+            supported_boards.emplace_back(currentDevice, row->pid, row->vid, row->description);
+            libusb_ref_device(currentDevice);
         }
     }
     // The list's own references go; the devices found live on through the ones taken above.
@@ -107,7 +104,7 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
         if (rc != 0) {
             libusb_close(libusbDeviceHandle);
             throw VantrelError("libusb_set_configuration(1) failed, rc = (%d):%s\n", rc,
-                              libusb_error_name(rc));
+                               libusb_error_name(rc));
         }
     }
 
