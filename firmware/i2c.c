@@ -58,6 +58,8 @@ static enum i2c_result wait_stop_sent(void)
  * I2DAT, so that nothing comes between the two accesses. */
 static uint8_t stop_then_read_last_byte(void) __naked
 {
+    /* sdcc's inline assembly keeps one instruction a line. */
+    /* clang-format off */
     __asm
         mov     0x92,#0xE6
         mov     r0,#0x79
@@ -68,6 +70,7 @@ static uint8_t stop_then_read_last_byte(void) __naked
         mov     dpl,a
         ret
     __endasm;
+    /* clang-format on */
 }
 
 void i2c_init(void)

@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "udev_rules.h"
 #include "fx2/usb_ids.h"
+#include "udev_rules.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

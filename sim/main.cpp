@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "host/child_process.h"
+#include "board/transfer_log.h"
 #include "fx2/instruction_trace.h"
+#include "host/child_process.h"
 #include "host/options.h"
 #include "host/plug_control.h"
-#include "project_version.h"
 #include "host/testbed.h"
-#include "board/transfer_log.h"
+#include "project_version.h"
 
 namespace {
 
@@ -59,7 +59,8 @@ std::vector<fx2sim::PlugControl::Arrival> arrivals(const std::vector<fx2sim::Boa
     std::vector<fx2sim::PlugControl::Arrival> result;
     for (std::size_t i = 0; i < boards.size(); ++i) {
         if (boards[i].arrive_after_ms) {
-            result.push_back({static_cast<int>(i + 1), std::chrono::milliseconds(*boards[i].arrive_after_ms)});
+            result.push_back(
+                {static_cast<int>(i + 1), std::chrono::milliseconds(*boards[i].arrive_after_ms)});
         }
     }
     return result;

@@ -4,7 +4,7 @@
 // process start is inside either timed region. Both results are checked against the CRC computed
 // here. Prints medians, simulated cycles per wall second, the speed ratio on the same program,
 // and whether the targets hold. A benchmark, not a test: it fails only when a result is wrong.
-#include "mcs51/mcs51_core.h"
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include "mcs51/mcs51_core.h"
 
 namespace {
 
 constexpr std::uint16_t kHalt = 0xFFF0;
-constexpr int kPasses = 200;              // PASSES in crc_bench.asm
+constexpr int kPasses = 200;  // PASSES in crc_bench.asm
 constexpr double kTargetCyclesPerSecond = 12e6;
 constexpr double kTargetRatio = 5.0;
 
@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         std::perror("mcs51_bench: mkstemp");
         return 1;
     }
-    const std::string commands = std::string("file \"") + CRC_BENCH_IHX + "\"\nbreak 0xfff0\nrun\n"
+    const std::string commands = std::string("file \"") + CRC_BENCH_IHX +
+                                 "\"\nbreak 0xfff0\nrun\n"
                                  "dump /h iram 0x30 0x31 16\nquit\n";
     const bool written = write(fd, commands.data(), commands.size()) == static_cast<ssize_t>(commands.size());
     close(fd);
@@ -170,16 +171,18 @@ int main(int argc, char** argv) {
     const double s51_cycles = static_cast<double>(s51_run.ticks) / 12.0;
     const double ours_rate = static_cast<double>(core_run.cycles) / ours;
     const double ratio = theirs / ours;
-    std::printf("program: CRC-16 over 256 bytes x %d passes, %llu instructions, CRC %04X (checked)\n", kPasses,
-                core_run.instructions, expected);
+    std::printf("program: CRC-16 over 256 bytes x %d passes, %llu instructions, CRC %04X (checked)\n",
+                kPasses, core_run.instructions, expected);
     std::printf("runs: %d each, interleaved, after one warm-up run each; medians\n", runs);
     std::printf("%-8s %14s %12s %16s\n", "", "cycles/run", "seconds", "cycles/second");
-    std::printf("%-8s %14llu %12.6f %16.0f  (FX2 cycles, 4 clocks)\n", "core", core_run.cycles, ours, ours_rate);
+    std::printf("%-8s %14llu %12.6f %16.0f  (FX2 cycles, 4 clocks)\n", "core", core_run.cycles, ours,
+                ours_rate);
     std::printf("%-8s %14.0f %12.6f %16.0f  (classic 8051 cycles, 12 clocks)\n", "s51", s51_cycles, theirs,
                 s51_cycles / theirs);
     std::printf("same program: core %.1fx faster than s51\n", ratio);
     std::printf("target >= %.0f M FX2 cycles/s (10x a 48 MHz FX2): %s\n", kTargetCyclesPerSecond / 1e6,
                 ours_rate >= kTargetCyclesPerSecond ? "met" : "MISSED");
-    std::printf("target >= %.0fx s51 on the same program: %s\n", kTargetRatio, ratio >= kTargetRatio ? "met" : "MISSED");
+    std::printf("target >= %.0fx s51 on the same program: %s\n", kTargetRatio,
+                ratio >= kTargetRatio ? "met" : "MISSED");
     return 0;
 }

@@ -9,7 +9,8 @@
 
 namespace {
 
-void putRecord(std::string& text, unsigned type, unsigned address, const unsigned char* bytes, unsigned count) {
+void putRecord(std::string& text, unsigned type, unsigned address, const unsigned char* bytes,
+               unsigned count) {
     constexpr char kDigits[] = "0123456789ABCDEF";
     unsigned sum = count + (address >> 8) + (address & 0xFF) + type;
     const auto put = [&](unsigned value) {
@@ -31,7 +32,8 @@ void putRecord(std::string& text, unsigned type, unsigned address, const unsigne
 
 bool writeFile(const char* name, const std::string& contents) {
     std::FILE* out = std::fopen(name, "wb");
-    const bool written = out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
+    const bool written =
+        out != nullptr && std::fwrite(contents.data(), 1, contents.size(), out) == contents.size();
     if (out == nullptr || std::fclose(out) != 0 || !written) {
         std::perror(name);
         return false;

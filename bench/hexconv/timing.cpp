@@ -285,9 +285,10 @@ int main(int argc, char** argv) {
             std::printf("tool %s did_not_finish %u\n", tool.name.c_str(), tool.limit_s);
             continue;
         }
-        std::printf("tool %s median_ms %.3f first_over_this %.4f cpu_ms %.3f cpu_first_over_this %.4f peak_kib %ld\n",
-                    tool.name.c_str(), median(tool.ms), medianRatio(first.ms, tool.ms), median(tool.cpu_ms),
-                    medianRatio(first.cpu_ms, tool.cpu_ms), tool.peak_kib);
+        std::printf(
+            "tool %s median_ms %.3f first_over_this %.4f cpu_ms %.3f cpu_first_over_this %.4f peak_kib %ld\n",
+            tool.name.c_str(), median(tool.ms), medianRatio(first.ms, tool.ms), median(tool.cpu_ms),
+            medianRatio(first.cpu_ms, tool.cpu_ms), tool.peak_kib);
     }
     return 0;
 }

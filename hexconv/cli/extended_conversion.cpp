@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "cli/console.h"
-#include "engine/extended_hex_reader.h"
-#include "engine/extended_hex_writer.h"
 #include "cli/file_conversion.h"
 #include "cli/file_io.h"
+#include "engine/extended_hex_reader.h"
+#include "engine/extended_hex_writer.h"
 #include "engine/large_buffer.h"
 
 namespace {
@@ -80,7 +80,8 @@ std::string faultMessage(const std::string& name, const TExtendedHexResult& r) {
         case TExtendedFault::efNoEndRecord:
             return "Input hex file " + inQuotes(name) + " ends without an end record (type 01)";
         default:
-            return "Input hex file " + inQuotes(name) + ", line " + std::to_string(r.Line) + ": " + faultText(r);
+            return "Input hex file " + inQuotes(name) + ", line " + std::to_string(r.Line) + ": " +
+                   faultText(r);
     }
 }
 
@@ -88,7 +89,8 @@ std::string faultMessage(const std::string& name, const TExtendedHexResult& r) {
 // every byte came from. Only a regular file can be read again; for others the line stays unknown.
 std::size_t earlierLine(const InputFile& input, const TExtendedHexResult& r) {
     TEarlierLineFinder finder(r.Address, r.Line);
-    if (!rewind(input) || readFileInPieces(input, [&finder](std::string_view piece) { return finder.Feed(piece); })) {
+    if (!rewind(input) ||
+        readFileInPieces(input, [&finder](std::string_view piece) { return finder.Feed(piece); })) {
         return 0;
     }
     return finder.Finish();

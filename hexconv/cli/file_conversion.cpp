@@ -12,8 +12,8 @@
 #include "cli/console.h"
 #include "cli/extended_conversion.h"
 #include "cli/file_io.h"
-#include "engine/subset_hex_converter.h"
 #include "cli/path_terms.h"
+#include "engine/subset_hex_converter.h"
 
 namespace fs = std::filesystem;
 

@@ -48,8 +48,8 @@ std::string_view TExtendedHexWriter::Next() {
             std::min({pending_.size(), kSegmentSize - offset_ % kSegmentSize}) / per_line_;
         if (lines > 0 && offset_ >> 16 == upper_) {
             const std::size_t taken = std::min(lines, static_cast<std::size_t>(full - out) / line_length + 1);
-            out = putDataRecords(out, pending_.data(), taken, per_line_, static_cast<std::uint16_t>(offset_ & 0xFFFF),
-                                 fill_);
+            out = putDataRecords(out, pending_.data(), taken, per_line_,
+                                 static_cast<std::uint16_t>(offset_ & 0xFFFF), fill_);
             pending_.remove_prefix(taken * per_line_);
             offset_ += taken * per_line_;
             continue;

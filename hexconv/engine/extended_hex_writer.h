@@ -37,7 +37,7 @@ private:
     char* putChunk(char* out, std::string_view chunk, bool last);
 
     TImageSource source_;
-    std::string_view pending_;  // what the source gave and no chunk has taken yet
+    std::string_view pending_;          // what the source gave and no chunk has taken yet
     std::array<char, 255> gathered_{};  // a chunk from more than one piece of the source
     char fill_;
     std::size_t per_line_;

@@ -117,7 +117,8 @@ char* putRecord16(char* out, std::uint16_t address, const char* bytes) {
     const __m128i low = _mm_and_si128(value, _mm_set1_epi8(0x0F));
     store16(out + 9, digitChars(_mm_unpacklo_epi8(high, low)));
     store16(out + 25, digitChars(_mm_unpackhi_epi8(high, low)));
-    const unsigned sum = 0x10 + high_address + low_address + sumOfSums(_mm_sad_epu8(value, _mm_setzero_si128()));
+    const unsigned sum =
+        0x10 + high_address + low_address + sumOfSums(_mm_sad_epu8(value, _mm_setzero_si128()));
     std::memcpy(out + 41, kHexDigitPairs[(0x100 - (sum & 0xFF)) & 0xFF].data(), 2);
     out[43] = '\r';
     out[44] = '\n';
@@ -128,9 +129,10 @@ char* putRecord16(char* out, std::uint16_t address, const char* bytes) {
 
 }  // namespace
 
-char* putDataRecords(char* out, const char* bytes, std::size_t count, std::size_t per_line, std::uint16_t address,
-                     char fill) {
-    for (std::size_t i = 0; i < count; ++i, bytes += per_line, address = static_cast<std::uint16_t>(address + per_line)) {
+char* putDataRecords(char* out, const char* bytes, std::size_t count, std::size_t per_line,
+                     std::uint16_t address, char fill) {
+    for (std::size_t i = 0; i < count;
+         ++i, bytes += per_line, address = static_cast<std::uint16_t>(address + per_line)) {
         const std::string_view chunk(bytes, per_line);
         if (allBytesAre(chunk, fill)) {
             continue;

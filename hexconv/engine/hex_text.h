@@ -93,5 +93,5 @@ char* putRecord(char* out, unsigned type, std::uint16_t address, std::string_vie
 // Writes the data record lines of count whole chunks of per_line bytes each, the first at address
 // and the others after it, leaving out every chunk whose bytes all equal fill; returns the position
 // after them. The usual runs of lines go through one call.
-char* putDataRecords(char* out, const char* bytes, std::size_t count, std::size_t per_line, std::uint16_t address,
-                     char fill);
+char* putDataRecords(char* out, const char* bytes, std::size_t count, std::size_t per_line,
+                     std::uint16_t address, char fill);

@@ -19,8 +19,8 @@ std::uintptr_t roundUp(std::uintptr_t value) {
 LargeBuffer::LargeBuffer(std::size_t capacity) : capacity_(capacity) {
     if (capacity < kWorthAHugePage) {
         mapped_ = capacity == 0 ? 1 : capacity;
-        void* const mapping =
-            ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* const mapping = ::mmap(nullptr, mapped_, PROT_READ | PROT_WRITE,
+                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (mapping == MAP_FAILED) {
             throw std::bad_alloc();
         }

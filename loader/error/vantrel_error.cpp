@@ -14,4 +14,6 @@ VantrelError::VantrelError(const char* format, ...) {
 
 VantrelError::~VantrelError() = default;
 
-const char* VantrelError::what() const noexcept { return reason.c_str(); }
+const char* VantrelError::what() const noexcept {
+    return reason.c_str();
+}

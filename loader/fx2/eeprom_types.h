@@ -13,8 +13,8 @@ struct EepromTypes {
 };
 
 inline constexpr EepromTypes eepromTypes[] = {
-    {"24LC01", 128, EepromRequest_Small},   {"24LC02", 256, EepromRequest_Small},
-    {"24LC04", 512, EepromRequest_Small},   {"24LC64", 8192, EepromRequest_Large},
+    {"24LC01", 128, EepromRequest_Small},    {"24LC02", 256, EepromRequest_Small},
+    {"24LC04", 512, EepromRequest_Small},    {"24LC64", 8192, EepromRequest_Large},
     {"24LC128", 16384, EepromRequest_Large}, {"M24128", 16384, EepromRequest_Large},
 };
 

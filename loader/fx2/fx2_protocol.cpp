@@ -43,16 +43,18 @@ void uploadBlockFromTargetRam(ControlPipe& pipe, uint16_t startingAddress, std::
 
 void downloadToTargetRam(ControlPipe& pipe, uint16_t startingAddress, std::span<const uint8_t> data,
                          ProgressSink& progress) {
-    forEachEp0Block(startingAddress, data.size(), progress, [&](uint16_t address, size_t offset, size_t size) {
-        downloadBlockToTargetRam(pipe, address, data.subspan(offset, size));
-    });
+    forEachEp0Block(startingAddress, data.size(), progress,
+                    [&](uint16_t address, size_t offset, size_t size) {
+                        downloadBlockToTargetRam(pipe, address, data.subspan(offset, size));
+                    });
 }
 
 void uploadFromTargetRam(ControlPipe& pipe, uint16_t startingAddress, std::span<uint8_t> data,
                          ProgressSink& progress) {
-    forEachEp0Block(startingAddress, data.size(), progress, [&](uint16_t address, size_t offset, size_t size) {
-        uploadBlockFromTargetRam(pipe, address, data.subspan(offset, size));
-    });
+    forEachEp0Block(startingAddress, data.size(), progress,
+                    [&](uint16_t address, size_t offset, size_t size) {
+                        uploadBlockFromTargetRam(pipe, address, data.subspan(offset, size));
+                    });
 }
 
 void resetProcessor(ControlPipe& pipe) {
@@ -95,7 +97,8 @@ void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, 
                             ProgressSink& progress) {
     progress.eepromWriteStarted();
     forEachEp0Block(0, eeprom.size(), progress, [&](uint16_t address, size_t offset, size_t size) {
-        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, address, 0, outData(eeprom.subspan(offset, size)));
+        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, address, 0,
+                             outData(eeprom.subspan(offset, size)));
         progress.eepromBlockWritten();
     });
     progress.eepromWriteFinished();

@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <string>
 
+#include "error/vantrel_error.h"
 #include "files/checked_output_file.h"
 #include "image/hex_image.h"
 #include "image/hex_input_file.h"
-#include "error/vantrel_error.h"
 
 namespace {
 

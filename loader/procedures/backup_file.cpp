@@ -43,7 +43,7 @@ public:
             }
             if (errno != EEXIST) {
                 throw VantrelError("Unable to keep earlier backup as '%s' (%s)", name.c_str(),
-                                  strerror(errno));
+                                   strerror(errno));
             }
         }
     }

@@ -28,8 +28,8 @@ bool isFailedRead(HexImage& eeprom_image) {
 void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom_image,
                      const EepromTypes& eepromType) {
     eeprom_image.setSize(eepromType.size);
-    uploadEepromFromTarget(pipe, {eeprom_image.toArray(), eeprom_image.getSize()}, eepromType.eepromAccessType,
-                           progress);
+    uploadEepromFromTarget(pipe, {eeprom_image.toArray(), eeprom_image.getSize()},
+                           eepromType.eepromAccessType, progress);
 }
 
 // What every procedure does first on the open board: start the EEPROM access firmware and read
@@ -78,7 +78,8 @@ void verifyEeprom(EepromTypes eepromType, const std::string& new_load_filename) 
     });
 }
 
-void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType, const std::string& filename) {
+void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+                const std::string& filename) {
     HexImage eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, progress, eeprom_image, eepromType, true);
 

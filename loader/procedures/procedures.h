@@ -13,7 +13,8 @@ void writeEeprom(EepromTypes eepromType, const std::string& new_load_filename);
 void verifyEeprom(EepromTypes eepromType, const std::string& new_load_filename);
 
 // The same actions on a board that is already open, from the start of the access firmware on.
-void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType, const std::string& filename);
+void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+                const std::string& filename);
 void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
                  const std::string& new_load_filename);
 // As above, with the backup under `backup_filename` instead of "saved_eeprom_image.hex".

@@ -15,10 +15,11 @@ constexpr std::uint8_t VENDOR_REQUEST = 0x40;
 }  // namespace
 
 Board::Circuit::Circuit(Board& board)
-    : serial_eeprom(board.eeprom_, board.config_.eeprom_writes_ignored, milliseconds(board.config_.write_cycle_ms),
-                    board.config_.address_pins),
-      chip(ChipSetup{board.config_.runs_firmware, board.config_.corrupted_readback_address, board.services_.trace,
-                     board.services_.board_number, [&board](const std::string& text) { board.reportFault(text); }},
+    : serial_eeprom(board.eeprom_, board.config_.eeprom_writes_ignored,
+                    milliseconds(board.config_.write_cycle_ms), board.config_.address_pins),
+      chip(ChipSetup{board.config_.runs_firmware, board.config_.corrupted_readback_address,
+                     board.services_.trace, board.services_.board_number,
+                     [&board](const std::string& text) { board.reportFault(text); }},
            i2c_bus) {
     if (board.config_.eeprom_present) i2c_bus.attach(serial_eeprom);
     // Power comes on: the boot loader looks for its EEPROM, as after every plug-in.
@@ -69,7 +70,7 @@ TransferOutcome Board::controlTransfer(const SetupPacket& setup, std::span<const
 }
 
 TransferOutcome Board::standinTransfer(const SetupPacket& setup, std::span<const std::uint8_t> out_data,
-                                     std::size_t moved) {
+                                       std::size_t moved) {
     std::vector<std::uint8_t> data(moved);
     if (!setup.isDeviceToHost()) {
         std::copy_n(out_data.begin(), std::min(moved, out_data.size()), data.begin());
@@ -80,7 +81,8 @@ TransferOutcome Board::standinTransfer(const SetupPacket& setup, std::span<const
 
 bool Board::dispatchToStandin(const SetupPacket& setup, std::span<std::uint8_t> data) {
     if ((setup.request_type & REQUEST_TYPE_MASK) != VENDOR_REQUEST) return false;
-    if (setup.request == Fx2Chip::FIRMWARE_LOAD_REQUEST) return circuit_->chip.handleFirmwareLoad(setup, data);
+    if (setup.request == Fx2Chip::FIRMWARE_LOAD_REQUEST)
+        return circuit_->chip.handleFirmwareLoad(setup, data);
     if (StandinFirmware::servesRequest(setup.request) && circuit_->chip.firmwareRunning()) {
         return firmware_.handleEepromRequest(setup, data);
     }

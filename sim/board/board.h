@@ -8,13 +8,13 @@
 #include <string>
 
 #include "board/board_config.h"
-#include "fx2/control_transfer.h"
-#include "i2c/eeprom_contents.h"
-#include "fx2/fx2_chip.h"
-#include "i2c/i2c_bus.h"
-#include "fx2/instruction_trace.h"
-#include "i2c/serial_eeprom.h"
 #include "board/standin_firmware.h"
+#include "fx2/control_transfer.h"
+#include "fx2/fx2_chip.h"
+#include "fx2/instruction_trace.h"
+#include "i2c/eeprom_contents.h"
+#include "i2c/i2c_bus.h"
+#include "i2c/serial_eeprom.h"
 
 namespace fx2sim {
 
@@ -56,7 +56,7 @@ public:
 
 private:
     TransferOutcome standinTransfer(const SetupPacket& setup, std::span<const std::uint8_t> out_data,
-                                  std::size_t moved);
+                                    std::size_t moved);
     bool dispatchToStandin(const SetupPacket& setup, std::span<std::uint8_t> data);
     void reportFault(const std::string& text) const;
 

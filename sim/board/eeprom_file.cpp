@@ -31,7 +31,8 @@ void saveEepromFile(const EepromContents& eeprom, const std::filesystem::path& f
     temporary += ".fx2sim-tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(contents.data()), static_cast<std::streamsize>(contents.size()));
+        out.write(reinterpret_cast<const char*>(contents.data()),
+                  static_cast<std::streamsize>(contents.size()));
         out.close();
         if (!out) {
             std::error_code ignored;

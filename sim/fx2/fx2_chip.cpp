@@ -28,8 +28,7 @@ bool isRelativeJumpOnUnchangedState(std::uint8_t opcode) {
 }  // namespace
 
 Fx2Chip::Fx2Chip(const ChipSetup& setup, I2cBus& i2c_bus)
-    : setup_(setup),
-      i2c_(i2c_bus, clock_, [this] { raiseInterrupt(Mcs51Core::kExifI2cInt); }) {
+    : setup_(setup), i2c_(i2c_bus, clock_, [this] { raiseInterrupt(Mcs51Core::kExifI2cInt); }) {
     if (setup_.runs_firmware) {
         core_ =
             std::make_unique<Mcs51Core>(std::span<const std::uint8_t>(ram_), static_cast<Mcs51Bus&>(*this));
@@ -249,11 +248,15 @@ void Fx2Chip::checkSpin() {
     const std::uint16_t pc = core_->pc();
     const std::uint16_t dptr = core_->dptr();
     const std::uint8_t bank = core_->psw() & 0x18u;
-    PollSite site{pc, poll_->first, poll_->second, generation_,
+    PollSite site{pc,
+                  poll_->first,
+                  poll_->second,
+                  generation_,
                   {static_cast<std::uint8_t>(pc), static_cast<std::uint8_t>(pc >> 8), core_->acc(),
                    core_->readSfr(Mcs51Core::kB), core_->psw(), core_->sp(), static_cast<std::uint8_t>(dptr),
                    static_cast<std::uint8_t>(dptr >> 8)}};
-    for (unsigned r = 0; r < 8; ++r) site.registers[7 + r] = core_->readIram(static_cast<std::uint8_t>(bank + r));
+    for (unsigned r = 0; r < 8; ++r)
+        site.registers[7 + r] = core_->readIram(static_cast<std::uint8_t>(bank + r));
     poll_.reset();
     for (std::optional<PollVisit>& visit : visits_) {
         if (!visit || visit->site.pc != site.pc || visit->site.address != site.address) continue;

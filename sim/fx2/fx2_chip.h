@@ -31,12 +31,12 @@
 #include "fx2/control_transfer.h"
 #include "fx2/endpoint0.h"
 #include "fx2/fx2_registers.h"
-#include "i2c/i2c_bus.h"
 #include "fx2/i2c_controller.h"
 #include "fx2/instruction_trace.h"
+#include "fx2/sim_clock.h"
+#include "i2c/i2c_bus.h"
 #include "mcs51/mcs51_bus.h"
 #include "mcs51/mcs51_core.h"
-#include "fx2/sim_clock.h"
 
 namespace fx2sim {
 

@@ -23,8 +23,8 @@ void I2cController::findBootEeprom() {
     constexpr std::uint8_t ONE_BYTE_ADDRESS_READ = 0xA1;  // 0x50, read
     constexpr std::uint8_t TWO_BYTE_ADDRESS_READ = 0xA3;  // 0x51, read
     boot_id_bits_ = 0;
-    for (const auto& [control_byte, id_bit] : {std::pair{ONE_BYTE_ADDRESS_READ, fx2::I2CS_ID0},
-                                              std::pair{TWO_BYTE_ADDRESS_READ, fx2::I2CS_ID1}}) {
+    for (const auto& [control_byte, id_bit] :
+         {std::pair{ONE_BYTE_ADDRESS_READ, fx2::I2CS_ID0}, std::pair{TWO_BYTE_ADDRESS_READ, fx2::I2CS_ID1}}) {
         bus_.start();
         const bool found = bus_.select(control_byte, clock_.now);
         if (found) bus_.read(false);  // the byte is read and left unacknowledged

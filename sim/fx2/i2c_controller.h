@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "i2c/i2c_bus.h"
 #include "fx2/sim_clock.h"
+#include "i2c/i2c_bus.h"
 
 namespace fx2sim {
 

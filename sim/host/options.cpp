@@ -100,8 +100,10 @@ unsigned parseArrival(std::string_view text) {
 
 std::string parsePort(std::string_view text) {
     if (!UsbPort::parse(text)) {
-        throw OptionError("--port wants a port path such as 1-2 or 1-4.2 (bus 1 to 255, ports 1 to 31, "
-                          "at most 7 deep), not '" + std::string(text) + "'");
+        throw OptionError(
+            "--port wants a port path such as 1-2 or 1-4.2 (bus 1 to 255, ports 1 to 31, "
+            "at most 7 deep), not '" +
+            std::string(text) + "'");
     }
     return std::string(text);
 }
@@ -122,8 +124,9 @@ void assignPorts(std::vector<BoardConfig>& boards) {
             }
             for (const UsbPort& hub : hubs) {
                 if (boards[j].port == hub.name()) {
-                    throw OptionError("board " + number(i) + " on port " + boards[i].port + " would be behind board " +
-                                      number(j) + " on port " + boards[j].port + ", which is no hub");
+                    throw OptionError("board " + number(i) + " on port " + boards[i].port +
+                                      " would be behind board " + number(j) + " on port " + boards[j].port +
+                                      ", which is no hub");
                 }
             }
         }
@@ -273,8 +276,10 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
     for (const std::size_t index : pins_given) {
         const EepromPart& part = *options.boards[index].eeprom_part;
         if (part.hasTwoByteAddress()) {
-            throw OptionError("--eeprom-address-pins is for the parts with a one-byte word address "
-                              "(24LC01 24LC02 24LC04), not for the " + std::string(part.name));
+            throw OptionError(
+                "--eeprom-address-pins is for the parts with a one-byte word address "
+                "(24LC01 24LC02 24LC04), not for the " +
+                std::string(part.name));
         }
     }
     for (BoardConfig& board : options.boards) {

@@ -30,13 +30,15 @@ std::string_view trimmed(std::string_view text) {
 
 }  // namespace
 
-PlugControl::PlugControl(Testbed& testbed, std::vector<Arrival> arrivals, std::optional<std::filesystem::path> fifo)
+PlugControl::PlugControl(Testbed& testbed, std::vector<Arrival> arrivals,
+                         std::optional<std::filesystem::path> fifo)
     : testbed_(testbed), arrivals_(std::move(arrivals)) {
     std::stable_sort(arrivals_.begin(), arrivals_.end(),
                      [](const Arrival& a, const Arrival& b) { return a.after < b.after; });
     if (fifo) {
         if (mkfifo(fifo->c_str(), 0600) != 0) {
-            throw std::runtime_error("cannot create the control FIFO '" + fifo->string() + "': " + std::strerror(errno));
+            throw std::runtime_error("cannot create the control FIFO '" + fifo->string() +
+                                     "': " + std::strerror(errno));
         }
         fifo_path_ = std::move(fifo);
         fifo_ = open(fifo_path_->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -120,7 +122,8 @@ void PlugControl::obey(std::string_view line) {
     if (line.empty()) return;
     const auto space = line.find(' ');
     const std::string_view verb = line.substr(0, space);
-    const std::string_view argument = space == std::string_view::npos ? std::string_view() : trimmed(line.substr(space));
+    const std::string_view argument =
+        space == std::string_view::npos ? std::string_view() : trimmed(line.substr(space));
     int number = 0;
     const auto [end, ec] = std::from_chars(argument.data(), argument.data() + argument.size(), number);
     if ((verb != "add" && verb != "remove") || argument.empty() || ec != std::errc{} ||

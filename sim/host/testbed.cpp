@@ -128,8 +128,8 @@ Testbed::Attachment Testbed::attach(const UsbPort& port, DeviceSetup setup) {
     gchar* syspath = umockdev_testbed_add_device(
         testbed_.get(), "usb", port.name().c_str(), nullptr,
         // sysfs attributes
-        "idVendor", hex4(setup.vid).c_str(), "idProduct", hex4(setup.pid).c_str(), "busnum", busnum.c_str(), "devnum",
-        devnum.c_str(), "dev", major_minor.c_str(), "speed", "480\n", "bConfigurationValue",
+        "idVendor", hex4(setup.vid).c_str(), "idProduct", hex4(setup.pid).c_str(), "busnum", busnum.c_str(),
+        "devnum", devnum.c_str(), "dev", major_minor.c_str(), "speed", "480\n", "bConfigurationValue",
         setup.configuration.c_str(), "bNumConfigurations", "1\n", nullptr,
         // udev properties
         "DEVNAME", device.devnode.c_str(), "DEVTYPE", "usb_device", "BUSNUM", bus_property.c_str(), "DEVNUM",
@@ -138,12 +138,13 @@ Testbed::Attachment Testbed::attach(const UsbPort& port, DeviceSetup setup) {
     device.syspath = syspath;
     g_free(syspath);
     // As the kernel sends them: the node without its /dev/.
-    device.properties = {"DEVNAME=" + device.devnode.substr(5), "DEVTYPE=usb_device", "BUSNUM=" + bus_property,
-                         "DEVNUM=" + devnum_property};
+    device.properties = {"DEVNAME=" + device.devnode.substr(5), "DEVTYPE=usb_device",
+                         "BUSNUM=" + bus_property, "DEVNUM=" + devnum_property};
 
     createDeviceNode(device.devnode, setup.open_errno);
     umockdev_testbed_set_attribute_binary(testbed_.get(), device.syspath.c_str(), "descriptors",
-                                          setup.descriptors.data(), static_cast<gint>(setup.descriptors.size()));
+                                          setup.descriptors.data(),
+                                          static_cast<gint>(setup.descriptors.size()));
     return device;
 }
 
@@ -167,8 +168,9 @@ void Testbed::plugInLocked(SimulatedBoard& simulated) {
 
     Plugging plugging;
     plugging.id = ++last_plugging_id_;
-    plugging.device = attach(simulated.port, {config.vid, config.pid, boardDescriptors(config.vid, config.pid),
-                                              configurationAttribute(config.configuration), config.open_errno});
+    plugging.device =
+        attach(simulated.port, {config.vid, config.pid, boardDescriptors(config.vid, config.pid),
+                                configurationAttribute(config.configuration), config.open_errno});
     if (config.configuration_attribute_missing) {
         std::filesystem::remove(root_dir_ + plugging.device.syspath + "/bConfigurationValue");
     }
@@ -181,8 +183,8 @@ void Testbed::plugInLocked(SimulatedBoard& simulated) {
             [this, number, id] { pullOutPlugging(number, id); },
         });
     GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_.get(), plugging.device.devnode.c_str(), plugging.usbfs->handler(),
-                                       &error)) {
+    if (!umockdev_testbed_attach_ioctl(testbed_.get(), plugging.device.devnode.c_str(),
+                                       plugging.usbfs->handler(), &error)) {
         std::string reason = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
         throw std::runtime_error("cannot serve " + plugging.device.devnode + ": " + reason);
@@ -224,8 +226,8 @@ void Testbed::setConfigurationAttribute(int number, unsigned plugging_id, int co
     std::lock_guard lock(mutex_);
     const SimulatedBoard& simulated = boards_.at(static_cast<std::size_t>(number - 1));
     if (closing_ || !simulated.plugged || simulated.plugged->id != plugging_id) return;
-    umockdev_testbed_set_attribute(testbed_.get(), simulated.plugged->device.syspath.c_str(), "bConfigurationValue",
-                                   configurationAttribute(configuration).c_str());
+    umockdev_testbed_set_attribute(testbed_.get(), simulated.plugged->device.syspath.c_str(),
+                                   "bConfigurationValue", configurationAttribute(configuration).c_str());
 }
 
 void Testbed::saveEeproms() const {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/transfer_log.h"
+#include "fx2/instruction_trace.h"
 #include "host/bus_addresses.h"
 #include "host/gobject_ptr.h"
-#include "fx2/instruction_trace.h"
-#include "board/transfer_log.h"
 #include "host/uevent_sender.h"
 #include "host/usb_port.h"
 #include "host/usbfs_device.h"

@@ -69,7 +69,8 @@ bool isListener(const std::filesystem::directory_entry& entry) {
 }
 
 // Returns the errno of a failed send, 0 when it went out.
-int sendTo(const std::filesystem::path& socket_path, const MonitorHeader& header, const std::string& properties) {
+int sendTo(const std::filesystem::path& socket_path, const MonitorHeader& header,
+           const std::string& properties) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const std::string path = socket_path.string();
@@ -124,7 +125,8 @@ void UeventSender::send(const Uevent& event) {
             std::filesystem::remove(entry.path(), ec);
         } else if (error != 0 && error != ENOENT) {
             std::fprintf(stderr, "fx2sim: cannot tell %s that %s %s: %s\n", entry.path().c_str(),
-                         event.devpath.c_str(), event.action == "add" ? "arrived" : "left", std::strerror(error));
+                         event.devpath.c_str(), event.action == "add" ? "arrived" : "left",
+                         std::strerror(error));
         }
     }
 }

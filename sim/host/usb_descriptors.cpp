@@ -63,7 +63,8 @@ std::vector<std::uint8_t> descriptorsHead(const DeviceIdentity& device, std::uin
 std::vector<std::uint8_t> boardDescriptors(std::uint16_t vid, std::uint16_t pid) {
     // 0xA001: the FX2's silicon revision. Bus powered.
     std::vector<std::uint8_t> bytes = descriptorsHead(
-        {VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, vid, pid, 0xA001}, 9 + 2 * 7, 0x80);
+        {VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, vid, pid, 0xA001}, 9 + 2 * 7,
+        0x80);
     bytes.insert(bytes.end(), {9, INTERFACE_DESCRIPTOR, 0, 0, 2, VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS,
                                VENDOR_SPECIFIC_CLASS, 0});
     appendEndpoint(bytes, 0x02, BULK, HIGH_SPEED_BULK_PACKET, 0);
@@ -73,7 +74,8 @@ std::vector<std::uint8_t> boardDescriptors(std::uint16_t vid, std::uint16_t pid)
 
 std::vector<std::uint8_t> hubDescriptors() {
     // Self powered.
-    std::vector<std::uint8_t> bytes = descriptorsHead({HUB_CLASS, 0, 1, HUB_VID, HUB_PID, 0x6060}, 9 + 7, 0xE0);
+    std::vector<std::uint8_t> bytes =
+        descriptorsHead({HUB_CLASS, 0, 1, HUB_VID, HUB_PID, 0x6060}, 9 + 7, 0xE0);
     bytes.insert(bytes.end(), {9, INTERFACE_DESCRIPTOR, 0, 0, 1, HUB_CLASS, 0, 0, 0});
     // The status change endpoint, polled every 2^(12-1) microframes.
     appendEndpoint(bytes, 0x81, INTERRUPT, 1, 12);

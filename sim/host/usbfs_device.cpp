@@ -266,8 +266,8 @@ bool UsbfsDevice::submitUrb(UMockdevIoctlClient* client, UMockdevIoctlData* arg,
     }
     g_object_ref(client);
     // Shared only because a task must be copyable; the board's thread is its one user.
-    auto submission = std::make_shared<Submission>(
-        Submission{GObjectPtr<UMockdevIoctlClient>(client), Urb{client, std::move(urb_data), std::move(buffer)}, setup});
+    auto submission = std::make_shared<Submission>(Submission{
+        GObjectPtr<UMockdevIoctlClient>(client), Urb{client, std::move(urb_data), std::move(buffer)}, setup});
     board_thread_.post([this, submission] { serve(*submission); });
     return true;
 }

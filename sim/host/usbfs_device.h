@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "board/board.h"
+#include "board/transfer_log.h"
 #include "host/gobject_ptr.h"
 #include "host/serial_worker.h"
-#include "board/transfer_log.h"
 
 namespace fx2sim {
 

@@ -22,7 +22,8 @@ std::uint8_t ignoredBits(const EepromPart& part, AddressPins pins, std::uint8_t 
 
 }  // namespace
 
-SerialEeprom::SerialEeprom(EepromContents& memory, bool write_protected, SimTime write_cycle, AddressPins pins)
+SerialEeprom::SerialEeprom(EepromContents& memory, bool write_protected, SimTime write_cycle,
+                           AddressPins pins)
     : memory_(memory),
       write_protected_(write_protected),
       write_cycle_(write_cycle),

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "fx2/sim_clock.h"
 #include "i2c/eeprom_contents.h"
 #include "i2c/i2c_bus.h"
-#include "fx2/sim_clock.h"
 
 namespace fx2sim {
 

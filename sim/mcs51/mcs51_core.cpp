@@ -10,11 +10,11 @@ namespace {
 // Which SFR addresses (0x80-0xFF) the core keeps itself.
 constexpr std::array<bool, 128> kCoreOwned = [] {
     std::array<bool, 128> owned{};
-    for (std::uint8_t a : {Mcs51Core::kSp, Mcs51Core::kDpl, Mcs51Core::kDph, Mcs51Core::kDpl1,
-                           Mcs51Core::kDph1, Mcs51Core::kDps, Mcs51Core::kPcon, Mcs51Core::kCkcon,
-                           Mcs51Core::kExif, Mcs51Core::kMpage, Mcs51Core::kIe, Mcs51Core::kIp,
-                           Mcs51Core::kPsw, Mcs51Core::kAcc, Mcs51Core::kEie, Mcs51Core::kB,
-                           Mcs51Core::kEip}) {
+    for (std::uint8_t a :
+         {Mcs51Core::kSp, Mcs51Core::kDpl, Mcs51Core::kDph, Mcs51Core::kDpl1, Mcs51Core::kDph1,
+          Mcs51Core::kDps, Mcs51Core::kPcon, Mcs51Core::kCkcon, Mcs51Core::kExif, Mcs51Core::kMpage,
+          Mcs51Core::kIe, Mcs51Core::kIp, Mcs51Core::kPsw, Mcs51Core::kAcc, Mcs51Core::kEie, Mcs51Core::kB,
+          Mcs51Core::kEip}) {
         owned[a - 0x80u] = true;
     }
     return owned;
@@ -50,9 +50,13 @@ void Mcs51Core::reset() {
     faultAddress_ = 0;
 }
 
-unsigned Mcs51Core::instructionLength(std::uint8_t opcode) { return mcs51::kOpcodes[opcode].length; }
+unsigned Mcs51Core::instructionLength(std::uint8_t opcode) {
+    return mcs51::kOpcodes[opcode].length;
+}
 
-unsigned Mcs51Core::instructionCycles(std::uint8_t opcode) { return mcs51::kOpcodes[opcode].cycles; }
+unsigned Mcs51Core::instructionCycles(std::uint8_t opcode) {
+    return mcs51::kOpcodes[opcode].cycles;
+}
 
 std::uint8_t Mcs51Core::psw() const {
     // P is not stored: it always shows the parity of ACC.
@@ -105,14 +109,14 @@ void Mcs51Core::writeDirect(std::uint8_t address, std::uint8_t value) {
 }
 
 bool Mcs51Core::readBit(std::uint8_t bit) {
-    const std::uint8_t address = bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3))
-                                            : static_cast<std::uint8_t>(bit & 0xF8);
+    const std::uint8_t address =
+        bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3)) : static_cast<std::uint8_t>(bit & 0xF8);
     return ((readDirect(address) >> (bit & 7)) & 1u) != 0;
 }
 
 void Mcs51Core::writeBit(std::uint8_t bit, bool value) {
-    const std::uint8_t address = bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3))
-                                            : static_cast<std::uint8_t>(bit & 0xF8);
+    const std::uint8_t address =
+        bit < 0x80 ? static_cast<std::uint8_t>(0x20 + (bit >> 3)) : static_cast<std::uint8_t>(bit & 0xF8);
     const auto mask = static_cast<std::uint8_t>(1u << (bit & 7));
     const std::uint8_t old = readDirect(address);
     writeDirect(address, static_cast<std::uint8_t>(value ? (old | mask) : (old & ~mask)));
@@ -158,8 +162,8 @@ void Mcs51Core::subb(std::uint8_t value) {
     const bool borrow = a < value + c;
     const bool half = (a & 0x0Fu) < (value & 0x0Fu) + c;
     const bool overflow = (((a ^ value) & (a ^ difference)) & 0x80u) != 0;
-    sfr(kPsw) = static_cast<std::uint8_t>((sfr(kPsw) & 0x3Bu) | (borrow ? 0x80u : 0u) |
-                                          (half ? 0x40u : 0u) | (overflow ? 0x04u : 0u));
+    sfr(kPsw) = static_cast<std::uint8_t>((sfr(kPsw) & 0x3Bu) | (borrow ? 0x80u : 0u) | (half ? 0x40u : 0u) |
+                                          (overflow ? 0x04u : 0u));
     sfr(kAcc) = static_cast<std::uint8_t>(difference);
 }
 

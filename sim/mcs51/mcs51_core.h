@@ -19,12 +19,12 @@
 // into data, so the core stops with Mcs51Fault::UndefinedOpcode instead: a clear message beats
 // executing garbage.
 
-#include "mcs51/mcs51_bus.h"
-
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
+
+#include "mcs51/mcs51_bus.h"
 
 namespace fx2sim {
 
@@ -45,10 +45,10 @@ struct Mcs51State {
 class Mcs51Core {
 public:
     // SFR addresses the core keeps itself; every other SFR address goes to the bus.
-    static constexpr std::uint8_t kSp = 0x81, kDpl = 0x82, kDph = 0x83, kDpl1 = 0x84,
-                                  kDph1 = 0x85, kDps = 0x86, kPcon = 0x87, kCkcon = 0x8E,
-                                  kExif = 0x91, kMpage = 0x92, kIe = 0xA8, kIp = 0xB8,
-                                  kPsw = 0xD0, kAcc = 0xE0, kEie = 0xE8, kB = 0xF0, kEip = 0xF8;
+    static constexpr std::uint8_t kSp = 0x81, kDpl = 0x82, kDph = 0x83, kDpl1 = 0x84, kDph1 = 0x85,
+                                  kDps = 0x86, kPcon = 0x87, kCkcon = 0x8E, kExif = 0x91, kMpage = 0x92,
+                                  kIe = 0xA8, kIp = 0xB8, kPsw = 0xD0, kAcc = 0xE0, kEie = 0xE8, kB = 0xF0,
+                                  kEip = 0xF8;
     static constexpr std::uint8_t kExifUsbInt = 0x10, kExifI2cInt = 0x20;
     static constexpr std::uint16_t kInt2Vector = 0x43, kInt3Vector = 0x4B;
 
@@ -120,7 +120,9 @@ private:
     void add(std::uint8_t value, bool carry_in);
     void subb(std::uint8_t value);
     void daa();
-    std::uint16_t movxAddressRi(unsigned i) { return static_cast<std::uint16_t>((sfr(kMpage) << 8) | reg(i)); }
+    std::uint16_t movxAddressRi(unsigned i) {
+        return static_cast<std::uint16_t>((sfr(kMpage) << 8) | reg(i));
+    }
     unsigned movxCycles() const { return 2u + (sfr(kCkcon) & 7u); }
     std::uint8_t readCode(std::uint16_t address) const {
         return address < code_.size() ? code_[address] : std::uint8_t{0xFF};

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <string>
 
-#include "image/hex_image.h"
 #include "fx2/requests.h"
+#include "image/hex_image.h"
 #include "process.h"
 #include "temp_dir.h"
 

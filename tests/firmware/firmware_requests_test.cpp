@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "image/hex_image.h"
 #include "fx2/requests.h"
+#include "image/hex_image.h"
 #include "process.h"
 #include "temp_dir.h"
 #include "test_bytes.h"
@@ -55,8 +55,8 @@ ProbeRun probe(const std::string& part, const Bytes& contents, const std::vector
                const std::vector<std::string>& board_options = {}) {
     test_support::TempDir dir;
     dir.write("eeprom.bin", std::string(contents.begin(), contents.end()));
-    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051", "--eeprom-type", part, "--eeprom",
-                                  (dir / "eeprom.bin").string()};
+    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051", "--eeprom-type",
+                                  part,        "--eeprom",   (dir / "eeprom.bin").string()};
     argv.insert(argv.end(), board_options.begin(), board_options.end());
     argv.insert(argv.end(), {"--", USB_PROBE_PATH, "04B4:8613"});
     const auto load = firmwareLoadSteps();
@@ -74,8 +74,8 @@ ProbeRun probe(const std::string& part, const Bytes& contents, const std::vector
     const size_t skipped = 2 + load.size();
     EXPECT_GE(lines.size(), skipped) << result.out;
     const std::string eeprom = dir.read("eeprom.bin");
-    return {std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, lines.size())),
-                                     lines.end()),
+    return {std::vector<std::string>(
+                lines.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, lines.size())), lines.end()),
             Bytes(eeprom.begin(), eeprom.end())};
 }
 
@@ -124,8 +124,8 @@ TEST(FirmwareRequests, RequestsItDoesNotServeStallAndTheNextIsServed) {
 
     const auto run = probe("24LC02", contents,
                            {"in:B0:0000:1", "out:A3:0000:00", "in:A2:01F0:20", "in:A2:0000:41",
-                            "out:A9:0000:" + hexDigits(pattern(65, 4)), "in:A9:0000:0", "out:A2:0000:",
-                            "in:A2:00FE:2", "in:A2:0007:1"});
+                            "out:A9:0000:" + hexDigits(pattern(65, 4)), "in:A9:0000:0",
+                            "out:A2:0000:", "in:A2:00FE:2", "in:A2:0007:1"});
 
     EXPECT_EQ(run.answers,
               (std::vector<std::string>{STALL + " ", STALL, STALL + " ", STALL + " ", STALL, STALL + " ", "0",
@@ -147,10 +147,10 @@ TEST(FirmwareRequests, RequestOfTheOtherKindThanTheBootLoaderFoundStalls) {
         const char* own;
         const char* other;
     } boards[] = {
-        {"24LC01", "ignored", 128, "A2", "A9"},  {"24LC01", "decoded", 128, "A2", "A9"},
-        {"24LC02", "ignored", 256, "A2", "A9"},  {"24LC02", "decoded", 256, "A2", "A9"},
-        {"24LC04", "ignored", 512, "A2", "A9"},  {"24LC04", "decoded", 512, "A2", "A9"},
-        {"24LC64", nullptr, 8192, "A9", "A2"},   {"24LC128", nullptr, 16384, "A9", "A2"},
+        {"24LC01", "ignored", 128, "A2", "A9"}, {"24LC01", "decoded", 128, "A2", "A9"},
+        {"24LC02", "ignored", 256, "A2", "A9"}, {"24LC02", "decoded", 256, "A2", "A9"},
+        {"24LC04", "ignored", 512, "A2", "A9"}, {"24LC04", "decoded", 512, "A2", "A9"},
+        {"24LC64", nullptr, 8192, "A9", "A2"},  {"24LC128", nullptr, 16384, "A9", "A2"},
         {"M24128", nullptr, 16384, "A9", "A2"},
     };
     const std::string data = hexDigits(pattern(9, 4));
@@ -162,15 +162,15 @@ TEST(FirmwareRequests, RequestOfTheOtherKindThanTheBootLoaderFoundStalls) {
         const std::string own = b.own;
         const std::string other = b.other;
 
-        const auto run = probe(b.part, contents,
-                               {"out:" + other + ":0123:" + data, "in:" + other + ":0000:8",
-                                "out:" + other + ":0000:", "out:A2:0200:" + data, "in:A2:01F8:9",
-                                "in:" + own + ":0000:8"},
-                               options);
+        const auto run =
+            probe(b.part, contents,
+                  {"out:" + other + ":0123:" + data, "in:" + other + ":0000:8",
+                   "out:" + other + ":0000:", "out:A2:0200:" + data, "in:A2:01F8:9", "in:" + own + ":0000:8"},
+                  options);
 
-        EXPECT_EQ(run.answers,
-                  (std::vector<std::string>{STALL, STALL + " ", STALL, STALL, STALL + " ",
-                                            "8 " + hexDigits(Bytes(contents.begin(), contents.begin() + 8))}));
+        EXPECT_EQ(run.answers, (std::vector<std::string>{
+                                   STALL, STALL + " ", STALL, STALL, STALL + " ",
+                                   "8 " + hexDigits(Bytes(contents.begin(), contents.begin() + 8))}));
         EXPECT_EQ(run.eeprom, contents);
     }
 }
@@ -180,7 +180,8 @@ TEST(FirmwareRequests, RequestOfTheOtherKindThanTheBootLoaderFoundStalls) {
 // give 0xCD bytes and writes stall.
 TEST(FirmwareRequests, WithoutEepromBothKindsAreTriedAndNothingAnswers) {
     test_support::TempDir dir;
-    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051", "--no-eeprom", "--", USB_PROBE_PATH, "04B4:8613"};
+    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051",   "--no-eeprom",
+                                  "--",        USB_PROBE_PATH, "04B4:8613"};
     const auto load = firmwareLoadSteps();
     argv.insert(argv.end(), load.begin(), load.end());
     const std::vector<std::string> steps{"in:A2:07F8:8", "in:A9:1234:8", "out:A2:0000:00", "out:A9:0000:00",

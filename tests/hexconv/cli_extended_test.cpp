@@ -143,17 +143,16 @@ TEST(HexconvCliExtended, ErrorsNameTheLineAndKeepOlderOutput) {
 // before its end record, is refused; the older output stays. (The default mode converts both as
 // it always has: HexconvCli.SingleFileConversions.)
 TEST(HexconvCliExtended, CutFilesAreRefused) {
-    const std::string records = hexRecord(0x04, 0, {0x00, 0x00}) + "\r\n" +
-                                hexRecord(0x00, 0x0004, {0x03}) + "\r\n" +
-                                hexRecord(0x00, 0x0000, {0x01, 0x02}) + "\r\n";
+    const std::string records = hexRecord(0x04, 0, {0x00, 0x00}) + "\r\n" + hexRecord(0x00, 0x0004, {0x03}) +
+                                "\r\n" + hexRecord(0x00, 0x0000, {0x01, 0x02}) + "\r\n";
     const ErrorCase cases[] = {
         {"empty HEX", "x.hex", "", "Input hex file \"x.hex\" is empty", 252},
         {"cut after a whole line", "x.hex", records,
          "Input hex file \"x.hex\" ends without an end record (type 01)", 252},
         {"cut after a line without its line end", "x.hex", records.substr(0, records.size() - 2),
          "Input hex file \"x.hex\" ends without an end record (type 01)", 252},
-        {"empty lines only", "x.hex", "\r\n\n", "Input hex file \"x.hex\" ends without an end record (type 01)",
-         252},
+        {"empty lines only", "x.hex", "\r\n\n",
+         "Input hex file \"x.hex\" ends without an end record (type 01)", 252},
         {"empty binary", "x.img", "", "Input binary file \"x.img\" is empty", 252},
     };
     for (const auto& c : cases) {

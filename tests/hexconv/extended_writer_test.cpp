@@ -142,8 +142,8 @@ TEST(HexconvExtendedWriter, ImageFromASourceInPiecesOfAnySize) {
                 for (std::string_view part = writer.Next(); !part.empty(); part = writer.Next()) {
                     text.append(part);
                 }
-                EXPECT_TRUE(text == whole) << image.size() << " bytes, lines of " << hex_len << ", pieces of "
-                                           << piece_size;
+                EXPECT_TRUE(text == whole)
+                    << image.size() << " bytes, lines of " << hex_len << ", pieces of " << piece_size;
             }
         }
     }

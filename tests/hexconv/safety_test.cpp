@@ -3,13 +3,12 @@
 // little memory, signals in the middle of a conversion. Each checks that the older output is
 // intact or the new one whole, and that no temporary file stays.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <chrono>
@@ -32,9 +31,9 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::ChildOptions;
 using test_support::ChildProcess;
+using test_support::patternText;
 using test_support::ProcessResult;
 using test_support::TempDir;
-using test_support::patternText;
 using namespace hexconv_test;
 
 const std::string kOlder = "older output";
@@ -258,7 +257,9 @@ TEST_F(HexconvSafety, SymbolicLinkAtTheOutputStaysALink) {
     const Case cases[] = {
         {"to a file", {{"out.hex", "data/real.hex"}}, "-o=out.hex", "data/real.hex"},
         {"to a missing file", {{"out.hex", "data/new.hex"}}, "-o=out.hex", "data/new.hex"},
-        {"relative from the link's folder", {{"links/out.hex", "../data/real.hex"}}, "-o=links/out.hex",
+        {"relative from the link's folder",
+         {{"links/out.hex", "../data/real.hex"}},
+         "-o=links/out.hex",
          "data/real.hex"},
         {"chain of links",
          {{"out.hex", "links/mid.hex"}, {"links/mid.hex", "../data/real.hex"}},
@@ -431,9 +432,9 @@ TEST_F(HexconvSafety, ManySmallRecordsNeedNoMoreMemoryThanTheirImage) {
     for (std::size_t i = 0; i < kRecords; ++i) {
         const std::size_t address = 2 * i;
         image[address] = static_cast<char>(i % 251);
-        segments[address >> 16] += test_support::hexRecord(0, static_cast<uint16_t>(address),
-                                                           {static_cast<uint8_t>(i % 251)}) +
-                                   "\n";
+        segments[address >> 16] +=
+            test_support::hexRecord(0, static_cast<uint16_t>(address), {static_cast<uint8_t>(i % 251)}) +
+            "\n";
     }
     const auto upper = [](std::size_t segment) {
         return test_support::hexRecord(4, 0, {0, static_cast<uint8_t>(segment)}) + "\n";

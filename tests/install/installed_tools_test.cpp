@@ -30,8 +30,8 @@ protected:
     // One installation serves every test of the suite.
     static void SetUpTestSuite() {
         prefix_ = std::make_unique<TempDir>();
-        install_ = std::make_unique<ProcessResult>(
-            run(prefix_->path(), {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_->path().string()}));
+        install_ = std::make_unique<ProcessResult>(run(
+            prefix_->path(), {CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix_->path().string()}));
     }
     static void TearDownTestSuite() { prefix_.reset(); }
 
@@ -66,13 +66,15 @@ TEST_F(InstalledTools, HoldTheProgramsFirmwareUdevRuleManualPagesAndLicence) {
                      }));
 
     for (const std::string program : {"vantrel", "hexconv", "fx2sim"}) {
-        const ProcessResult version = run(prefix_->path(), {installed("bin/" + program).string(), "--version"});
+        const ProcessResult version =
+            run(prefix_->path(), {installed("bin/" + program).string(), "--version"});
         EXPECT_EQ(version.exit_status, 0);
         EXPECT_EQ(version.out.substr(0, version.out.find_first_of("\r\n")), program + " " + EXPECTED_VERSION);
 
         // man reads the gzipped page as installed.
         const ProcessResult page =
-            run(prefix_->path(), {"/usr/bin/man", "-l", installed("share/man/man1/" + program + ".1.gz").string()});
+            run(prefix_->path(),
+                {"/usr/bin/man", "-l", installed("share/man/man1/" + program + ".1.gz").string()});
         EXPECT_EQ(page.exit_status, 0) << page.err;
         EXPECT_NE(page.out.find("NAME"), std::string::npos) << page.out;
     }
@@ -82,8 +84,13 @@ TEST_F(InstalledTools, VantrelServesASimulatedBoardWithTheInstalledFirmware) {
     TempDir work;
     work.write("board.bin", patternText(16384, 3));
     const auto onBoard = [&](const std::vector<std::string>& vantrel_args) {
-        std::vector<std::string> argv{installed("bin/fx2sim").string(), "--cpu=8051", "--eeprom-type", "24LC128",
-                                      "--eeprom", (work / "board.bin").string(), "--",
+        std::vector<std::string> argv{installed("bin/fx2sim").string(),
+                                      "--cpu=8051",
+                                      "--eeprom-type",
+                                      "24LC128",
+                                      "--eeprom",
+                                      (work / "board.bin").string(),
+                                      "--",
                                       installed("bin/vantrel").string()};
         argv.insert(argv.end(), vantrel_args.begin(), vantrel_args.end());
         return run(work.path(), argv);
@@ -108,7 +115,8 @@ TEST_F(InstalledTools, VantrelServesASimulatedBoardWithTheInstalledFirmware) {
 
     const ProcessResult verify = onBoard({"-t", "24LC128", "-v", "new.hex"});
     EXPECT_EQ(verify.exit_status, 0) << verify.out << verify.err;
-    EXPECT_TRUE(verify.out.ends_with("Current EEPROM contents same as new image - verified OK\n")) << verify.out;
+    EXPECT_TRUE(verify.out.ends_with("Current EEPROM contents same as new image - verified OK\n"))
+        << verify.out;
 
     EXPECT_FALSE(work.exists("Vend_Ax.hex"));
     EXPECT_TRUE(work.exists("Vend_Ax.cpp"));

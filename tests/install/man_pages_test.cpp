@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "temp_dir.h"
 #include "fx2/eeprom_types.h"
 #include "fx2/usb_ids.h"
+#include "process.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ std::string manPage(const std::string& program) {
 std::set<std::string> optionsIn(const std::string& usage) {
     std::set<std::string> options;
     const std::regex option(R"((?:^|[\s\[|])(--?[a-z][a-z0-9-]*))");
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator();
+         ++it) {
         options.insert((*it)[1]);
     }
     return options;
@@ -48,7 +49,8 @@ TEST(ManPages, DescribeEveryOptionOfTheUsageText) {
     for (const auto& p : programs) {
         SCOPED_TRACE(p.program);
         test_support::TempDir dir;
-        const auto usage = test_support::runProcess({p.path, "--help"}, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
+        const auto usage =
+            test_support::runProcess({p.path, "--help"}, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
         const std::set<std::string> options = optionsIn(usage.out);
         EXPECT_GE(options.size(), p.least_options) << usage.out;
         const std::string page = manPage(p.program);

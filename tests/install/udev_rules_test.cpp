@@ -10,8 +10,8 @@
 #include <string>
 #include <utility>
 
-#include "temp_dir.h"
 #include "fx2/usb_ids.h"
+#include "temp_dir.h"
 
 namespace {
 

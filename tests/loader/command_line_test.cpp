@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "error/vantrel_error.h"
 #include "console_capture.h"
+#include "error/vantrel_error.h"
 
 namespace {
 
@@ -105,18 +105,21 @@ const std::string SALEAE_FILE = "eeprom_image_saleae.hex";
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineAccepted,
     testing::Values(
-        AcceptedCase{
-            {"-t", "24lc64", "-r", "out.hex"}, {"read", "24LC64", 8192, EepromRequest_Large, "out.hex"}, "Read"},
+        AcceptedCase{{"-t", "24lc64", "-r", "out.hex"},
+                     {"read", "24LC64", 8192, EepromRequest_Large, "out.hex"},
+                     "Read"},
         AcceptedCase{{"-t", "M24128", "-p", "new.hex"},
                      {"write", "M24128", 16384, EepromRequest_Large, "new.hex"},
                      "Program"},
         AcceptedCase{{"-v", "in.hex", "-t", "24LC01"},
                      {"verify", "24LC01", 128, EepromRequest_Small, "in.hex"},
                      "Verify"},
-        AcceptedCase{{"-t", "24LC04", "-r", "-t"}, {"read", "24LC04", 512, EepromRequest_Small, "-t"}, "Read"},
-        AcceptedCase{{"-s"}, {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE}, "Program"},
         AcceptedCase{
-            {"-t", "24LC64", "-s", "-s"}, {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE}, "Program"},
+            {"-t", "24LC04", "-r", "-t"}, {"read", "24LC04", 512, EepromRequest_Small, "-t"}, "Read"},
+        AcceptedCase{{"-s"}, {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE}, "Program"},
+        AcceptedCase{{"-t", "24LC64", "-s", "-s"},
+                     {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE},
+                     "Program"},
         AcceptedCase{{"-r", "out.hex", "-s", "-s"},
                      {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE},
                      "Program"}));

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image/hex_image.h"
 #include "console_capture.h"
+#include "image/hex_image.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "image/hex_image.h"
 #include "hex_record.h"
+#include "image/hex_image.h"
 #include "temp_dir.h"
 #include "thrown_message.h"
 

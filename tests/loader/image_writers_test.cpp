@@ -8,8 +8,8 @@
 #include <random>
 #include <string>
 
-#include "image/hex_image.h"
 #include "file_size_limit.h"
+#include "image/hex_image.h"
 #include "temp_dir.h"
 #include "thrown_message.h"
 

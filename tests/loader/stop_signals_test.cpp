@@ -101,9 +101,8 @@ TEST(StopSignals, ABlockWalkStopsOnlyBetweenBlocks) {
         };
         ConsoleProgress progress;
         std::vector<uint8_t> eeprom(4 * 64);
-        const std::string message = thrownMessage([&] {
-            uploadEepromFromTarget(pipe, eeprom, EepromRequest_Large, progress);
-        });
+        const std::string message =
+            thrownMessage([&] { uploadEepromFromTarget(pipe, eeprom, EepromRequest_Large, progress); });
         std::vector<unsigned> blocks_done;
         for (const auto& transfer : pipe.transfers) blocks_done.push_back(transfer.value / 64);
         EXPECT_EQ(message, c.message);

@@ -44,7 +44,8 @@ public:
 
     // As run(), and calls `act` with vantrel's process id and the transfers logged so far each
     // time the board has logged more, and at least every 100 ms, until `act` returns true.
-    RunResult runActing(const std::vector<std::string>& sim_options, const std::vector<std::string>& vantrel_args,
+    RunResult runActing(const std::vector<std::string>& sim_options,
+                        const std::vector<std::string>& vantrel_args,
                         const std::function<bool(pid_t vantrel, const std::vector<std::string>& log)>& act,
                         const std::string& shell_prelude = "") const;
 

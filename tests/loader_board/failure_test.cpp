@@ -86,7 +86,8 @@ TEST(BoardFailures, ReportTheCauseAndLeaveNothingBehind) {
 
 std::string accessAdvice(const std::string& device_node) {
     return "Hint: no write access to " + device_node +
-           "; install the udev rule 70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or run "
+           "; install the udev rule 70-fx2-eeprom-tools.rules (see 'man vantrel') and replug the board, or "
+           "run "
            "as root\n";
 }
 
@@ -165,9 +166,9 @@ TEST(BoardFailures, OpeningAndConfiguringReportLibusbsCode) {
 // The advice names the node of the board that was refused, here the second device on the bus.
 TEST(BoardFailures, AccessAdviceNamesTheRefusedDeviceNode) {
     BoardRun run;
-    const auto result = run.run({"--board", "1234:5678", "--board", "0925:3881", "--eeprom-type", "24LC02",
-                                 "--fail-open", "EACCES"},
-                                {"-t", "24LC02", "-r", "out.hex"});
+    const auto result = run.run(
+        {"--board", "1234:5678", "--board", "0925:3881", "--eeprom-type", "24LC02", "--fail-open", "EACCES"},
+        {"-t", "24LC02", "-r", "out.hex"});
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, std::string(READ_HEADING) +
                               "Error: libusb_open() failed, rc = (-3):LIBUSB_ERROR_ACCESS\n\n" +

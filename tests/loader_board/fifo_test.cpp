@@ -21,8 +21,8 @@ const std::string READ_BLOCK = requestPrefix(0xC0, 0xA2);
 constexpr size_t READ_BLOCKS = 256 / 64;
 
 size_t blocksRead(const std::vector<std::string>& log) {
-    return static_cast<size_t>(std::count_if(log.begin(), log.end(),
-                                             [](const std::string& line) { return line.starts_with(READ_BLOCK); }));
+    return static_cast<size_t>(std::count_if(
+        log.begin(), log.end(), [](const std::string& line) { return line.starts_with(READ_BLOCK); }));
 }
 
 // Whether the process is vantrel itself (not the shell before it) and has its handler for
@@ -78,15 +78,14 @@ TEST(Fifos, AStopSignalEndsTheWaitForAPartnerThatNeverComes) {
         auto files_before = run.work.names();
         bool sent = false;
 
-        const auto result = run.runActing(run.boardOptions("24LC02"), c.args,
-                                          [&](pid_t vantrel, const std::vector<std::string>& log) {
-                                              if (!catchesSignal(vantrel, c.signal) ||
-                                                  (c.after_read && blocksRead(log) < READ_BLOCKS)) {
-                                                  return false;
-                                              }
-                                              kill(vantrel, c.signal);
-                                              return sent = true;
-                                          });
+        const auto result = run.runActing(
+            run.boardOptions("24LC02"), c.args, [&](pid_t vantrel, const std::vector<std::string>& log) {
+                if (!catchesSignal(vantrel, c.signal) || (c.after_read && blocksRead(log) < READ_BLOCKS)) {
+                    return false;
+                }
+                kill(vantrel, c.signal);
+                return sent = true;
+            });
 
         ASSERT_TRUE(sent);
         EXPECT_EQ(result.exit_status, 1);
@@ -118,28 +117,28 @@ TEST(Fifos, APartnerThatComesIsServed) {
         int partner = -1;
         const std::string new_hex = toIntelHex(new_contents);
 
-        const auto result =
-            run.runActing(run.boardOptions("24LC02"), {"-t", "24LC02", reading ? "-p" : "-r", fifo},
-                          [&](pid_t, const std::vector<std::string>& log) {
-                              if (blocksRead(log) < READ_BLOCKS) {
-                                  return false;
-                              }
-                              if (!read_done) {
-                                  read_done = std::chrono::steady_clock::now();
-                              }
-                              // Late enough for vantrel to be waiting for it.
-                              if (std::chrono::steady_clock::now() - *read_done < std::chrono::milliseconds(300)) {
-                                  return false;
-                              }
-                              partner = open((run.work / fifo).c_str(),
-                                             (reading ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-                              if (partner >= 0 && reading) {
-                                  EXPECT_EQ(write(partner, new_hex.data(), new_hex.size()),
-                                            static_cast<ssize_t>(new_hex.size()));
-                                  close(partner);
-                              }
-                              return partner >= 0;
-                          });
+        const auto result = run.runActing(
+            run.boardOptions("24LC02"), {"-t", "24LC02", reading ? "-p" : "-r", fifo},
+            [&](pid_t, const std::vector<std::string>& log) {
+                if (blocksRead(log) < READ_BLOCKS) {
+                    return false;
+                }
+                if (!read_done) {
+                    read_done = std::chrono::steady_clock::now();
+                }
+                // Late enough for vantrel to be waiting for it.
+                if (std::chrono::steady_clock::now() - *read_done < std::chrono::milliseconds(300)) {
+                    return false;
+                }
+                partner =
+                    open((run.work / fifo).c_str(), (reading ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+                if (partner >= 0 && reading) {
+                    EXPECT_EQ(write(partner, new_hex.data(), new_hex.size()),
+                              static_cast<ssize_t>(new_hex.size()));
+                    close(partner);
+                }
+                return partner >= 0;
+            });
 
         EXPECT_EQ(result.exit_status, 0) << result.out;
         EXPECT_EQ(result.err, "");
@@ -151,7 +150,8 @@ TEST(Fifos, APartnerThatComesIsServed) {
             char text[4096];
             const ssize_t got = read(partner, text, sizeof text);
             close(partner);
-            EXPECT_EQ(std::string(text, static_cast<size_t>(std::max<ssize_t>(got, 0))), toIntelHex(old_contents));
+            EXPECT_EQ(std::string(text, static_cast<size_t>(std::max<ssize_t>(got, 0))),
+                      toIntelHex(old_contents));
         }
     }
 }

@@ -20,7 +20,8 @@ const char* const FOUND_LINE = "Found PID = 0x8613, VID = 0x04B4, 'Cypress evalu
 
 // Another image than FIRMWARE_HEX, so that the transfer log shows which file was sent.
 const std::string INSTALLED_FIRMWARE_HEX = test_support::hexRecord(0, 0x0000, {0x02, 0x00, 0x80}) + "\n" +
-                                           test_support::hexRecord(0, 0x0080, {0x80, 0xFE}) + "\n:00000001FF\n";
+                                           test_support::hexRecord(0, 0x0080, {0x80, 0xFE}) +
+                                           "\n:00000001FF\n";
 const Bytes INSTALLED_FIRMWARE_IMAGE = [] {
     Bytes image(0x82, 0xFF);
     image[0] = 0x02;

@@ -52,11 +52,14 @@ TEST(FirmwareMutants, EveryMutantFailsAtLeastOneCheck) {
         const char* why;
         std::vector<std::string> fails;
     } mutants[] = {
-        {"no_acknowledge_polling", "the next page goes out while the part is busy and is refused",
+        {"no_acknowledge_polling",
+         "the next page goes out while the part is busy and is refused",
          {"24LC02", "24LC64"}},
-        {"one_poll_per_wait", "a byte takes about 90 us, so the first poll of each wait gives up",
+        {"one_poll_per_wait",
+         "a byte takes about 90 us, so the first poll of each wait gives up",
          {"24LC02", "24LC64"}},
-        {"wrong_page_size", "16- and 64-byte pages wrap inside the parts' 8- and 32-byte page buffers",
+        {"wrong_page_size",
+         "16- and 64-byte pages wrap inside the parts' 8- and 32-byte page buffers",
          {"24LC02", "24LC64"}},
         {"reads_without_lastrd",
          "the part, left sending, holds SDA low where its next byte begins with 0: the STOP fails",

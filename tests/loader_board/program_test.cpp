@@ -47,7 +47,8 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
     run.work.write("new.hex", toIntelHex(new_contents));
     auto options = run.boardOptions("24LC02");
     // After the firmware's start and the 4 blocks read, the second write block stalls.
-    options.insert(options.end(), {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":stall"});
+    options.insert(options.end(),
+                   {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":stall"});
 
     const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 

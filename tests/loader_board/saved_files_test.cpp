@@ -22,7 +22,8 @@ TEST(SavedFiles, AFileThatCannotBeOpenedIsReportedWithTheReason) {
         {"folder missing",
          {"-t", "24LC02", "-r", "no_such_dir/out.hex"},
          nullptr,
-         "Error: Unable to open hex file for saving 'no_such_dir/out.hex'\nReason: No such file or directory.\n"},
+         "Error: Unable to open hex file for saving 'no_such_dir/out.hex'\nReason: No such file or "
+         "directory.\n"},
         {"a file as folder",
          {"-t", "24LC02", "-r", "new.hex/out.hex"},
          nullptr,
@@ -66,11 +67,10 @@ TEST(SavedFiles, EachFileRenamedIntoPlaceIsSyncedAndSoIsItsFolder) {
     // LeakSanitizer cannot work under a tracer.
     const std::string prelude = "export ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\"";
 
-    const auto result =
-        run.run(run.boardOptions("24LC02"),
-                {"-f", "-y", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2", "-o", trace.string(),
-                 VANTREL_PATH, "-t", "24LC02", "-p", "new.hex"},
-                prelude);
+    const auto result = run.run(run.boardOptions("24LC02"),
+                                {"-f", "-y", "-qq", "-e", "trace=fsync,fdatasync,rename,renameat,renameat2",
+                                 "-o", trace.string(), VANTREL_PATH, "-t", "24LC02", "-p", "new.hex"},
+                                prelude);
 
     ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
     std::vector<std::string> calls;
@@ -81,9 +81,9 @@ TEST(SavedFiles, EachFileRenamedIntoPlaceIsSyncedAndSoIsItsFolder) {
     const std::string folder = std::filesystem::canonical(run.work.path()).string();
     for (const std::string name : {"Vend_Ax.cpp", "saved_eeprom_image.hex"}) {
         SCOPED_TRACE(name);
-        const std::regex renamed("rename(at2?)?\\(.*\"(\\./)?(\\." + std::regex_replace(name, std::regex("\\."), "\\.") +
-                                 "\\.[A-Za-z0-9]{6})\", .*\"" + std::regex_replace(name, std::regex("\\."), "\\.") +
-                                 "\".*= 0$");
+        const std::regex renamed(
+            "rename(at2?)?\\(.*\"(\\./)?(\\." + std::regex_replace(name, std::regex("\\."), "\\.") +
+            "\\.[A-Za-z0-9]{6})\", .*\"" + std::regex_replace(name, std::regex("\\."), "\\.") + "\".*= 0$");
         const auto rename_at = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
             return std::regex_search(call, renamed);
         });
@@ -92,15 +92,15 @@ TEST(SavedFiles, EachFileRenamedIntoPlaceIsSyncedAndSoIsItsFolder) {
         std::regex_search(*rename_at, match, renamed);
         const std::string temporary = folder + "/" + match[3].str();
         EXPECT_TRUE(std::any_of(calls.begin(), rename_at, [&](const std::string& call) {
-            return call.find("sync(") != std::string::npos && call.find("<" + temporary + ">") != std::string::npos &&
-                   call.ends_with("= 0");
+            return call.find("sync(") != std::string::npos &&
+                   call.find("<" + temporary + ">") != std::string::npos && call.ends_with("= 0");
         })) << "synced before the rename";
         const auto next_rename = std::find_if(rename_at + 1, calls.end(), [](const std::string& call) {
             return call.find("rename") != std::string::npos;
         });
         EXPECT_TRUE(std::any_of(rename_at, next_rename, [&](const std::string& call) {
-            return call.find("sync(") != std::string::npos && call.find("<" + folder + ">") != std::string::npos &&
-                   call.ends_with("= 0");
+            return call.find("sync(") != std::string::npos &&
+                   call.find("<" + folder + ">") != std::string::npos && call.ends_with("= 0");
         })) << "its folder synced after the rename, before the next one";
     }
 }

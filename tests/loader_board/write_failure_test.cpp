@@ -78,9 +78,10 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
     BoardRun run;
     run.setEeprom(old_contents);
     run.work.write("new.hex", toIntelHex(new_contents));
-    const std::string shown = "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Program\nFirmware download OK\n"
-                              "Original EEPROM contents (16384 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                              dump(old_contents) + "Programming\n...";
+    const std::string shown =
+        "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Program\nFirmware download OK\n"
+        "Original EEPROM contents (16384 bytes) (saved to saved_eeprom_image.hex) :\n" +
+        dump(old_contents) + "Programming\n...";
     const auto console = run.board / "console";
     const auto seen = run.board / "seen";
     const std::string prelude = "mkfifo '" + console.string() + "'\nhead -c " + std::to_string(shown.size()) +
@@ -94,8 +95,10 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
               "Error: Standard output lost; EEPROM partly written, old contents in saved_eeprom_image.hex\n"
               "Reason: Broken pipe.\n");
     EXPECT_EQ(test_support::readFile(seen), shown);
-    const auto written = static_cast<size_t>(std::count_if(
-        result.log.begin(), result.log.end(), [](const std::string& line) { return line.starts_with("1 40 A9"); }));
+    const auto written =
+        static_cast<size_t>(std::count_if(result.log.begin(), result.log.end(), [](const std::string& line) {
+            return line.starts_with("1 40 A9");
+        }));
     EXPECT_GE(written, 3u);
     EXPECT_LT(written, SIZE / 64);
     Bytes expected = old_contents;
@@ -112,7 +115,8 @@ TEST(WriteFailures, AStopAfterTheConsoleHasGoneIsReportedOnStandardError) {
     BoardRun run;
     run.setEeprom(contents);
     run.work.write("new.hex", toIntelHex(contents));
-    const std::string shown = "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Verify\nFirmware download OK\n";
+    const std::string shown =
+        "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Verify\nFirmware download OK\n";
     const auto console = run.board / "console";
     const auto reader_pid = run.board / "reader.pid";
     const std::string prelude = "mkfifo '" + console.string() + "'\nhead -c " + std::to_string(shown.size()) +
@@ -120,7 +124,8 @@ TEST(WriteFailures, AStopAfterTheConsoleHasGoneIsReportedOnStandardError) {
                                 reader_pid.string() + "'\nexec > '" + console.string() + "'";
     // Gone, or left unreaped by vantrel, which the shell became.
     const auto readerGone = [&] {
-        std::ifstream stat("/proc/" + std::to_string(std::stoi(test_support::readFile(reader_pid))) + "/stat");
+        std::ifstream stat("/proc/" + std::to_string(std::stoi(test_support::readFile(reader_pid))) +
+                           "/stat");
         std::string pid, name, state;
         return !(stat >> pid >> name >> state) || state == "Z";
     };

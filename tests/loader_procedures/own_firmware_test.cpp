@@ -7,16 +7,15 @@
 #include <string>
 #include <utility>
 
-#include "pipe_run.h"
 #include "fx2/eeprom_types.h"
+#include "pipe_run.h"
 
 namespace board_test {
 namespace {
 
 size_t countRequests(const std::vector<std::string>& log, const std::string& prefix) {
-    return static_cast<size_t>(std::count_if(log.begin(), log.end(), [&](const std::string& line) {
-        return line.starts_with(prefix);
-    }));
+    return static_cast<size_t>(std::count_if(
+        log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
 }
 
 // Read, program and verify as a user would, each on the same board file. The patterns differ
@@ -93,8 +92,9 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
             const auto result = run.run(options, {"-t", c.type, action, "new.hex"});
 
             EXPECT_EQ(result.exit_status, 1);
-            EXPECT_TRUE(result.out.ends_with(
-                "Firmware download OK\nError: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"))
+            EXPECT_TRUE(
+                result.out.ends_with("Firmware download OK\nError: libusb_control_transfer() failed, send "
+                                     "failed (USB error = -9)\n\n"))
                 << result.out;
             EXPECT_EQ(result.err, "");
             ASSERT_FALSE(result.log.empty());
@@ -111,7 +111,8 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
 // saved or written.
 TEST(OwnFirmware, WithoutEepromTheReadIs0xCDAndVantrelStopsAtItsReadCheck) {
     const Bytes cd_block(64, 0xCD);
-    for (const auto& [type, request] : {std::pair{"24LC01", uint8_t{0xA2}}, std::pair{"M24128", uint8_t{0xA9}}}) {
+    for (const auto& [type, request] :
+         {std::pair{"24LC01", uint8_t{0xA2}}, std::pair{"M24128", uint8_t{0xA9}}}) {
         for (const std::string action : {"-r", "-p"}) {
             SCOPED_TRACE(std::string(type) + " " + action);
             PipeRun run;

@@ -127,8 +127,9 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"short block in the read-back",
          toIntelHex(new_contents),
          {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 9) + ":short"},
-         old_dump + "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
-                    "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
+         old_dump +
+             "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
+             "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
          "",
          new_contents},
     };

@@ -27,7 +27,8 @@ const char* resultName(fx2sim::TransferResult result) {
 }  // namespace
 
 SimBoardPipe::SimBoardPipe(const fx2sim::BoardConfig& config)
-    : board_(std::make_unique<fx2sim::Board>(config, fx2sim::BoardServices{1, nullptr, [](const std::string&) {}})) {}
+    : board_(std::make_unique<fx2sim::Board>(config,
+                                             fx2sim::BoardServices{1, nullptr, [](const std::string&) {}})) {}
 
 void SimBoardPipe::controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
                                    std::span<uint8_t> data) {
@@ -48,7 +49,8 @@ void SimBoardPipe::controlTransfer(uint8_t request_type, uint8_t request, uint16
     // The codes and texts of the libusb device, for the same outcomes.
     switch (outcome.result) {
         case fx2sim::TransferResult::Stall:
-            throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n", LIBUSB_ERROR_PIPE);
+            throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
+                               LIBUSB_ERROR_PIPE);
         case fx2sim::TransferResult::Timeout:
             throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
                                LIBUSB_ERROR_TIMEOUT);

@@ -14,7 +14,8 @@ namespace {
 
 using test_support::ProcessResult;
 
-ProcessResult run(const test_support::TempDir& dir, const std::string& program, std::vector<std::string> args) {
+ProcessResult run(const test_support::TempDir& dir, const std::string& program,
+                  std::vector<std::string> args) {
     args.insert(args.begin(), program);
     return test_support::runProcess(args, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
 }
@@ -36,14 +37,15 @@ struct Program {
 
 const Program PROGRAMS[] = {
     {"vantrel", VANTREL_PATH, "\n",
-     [](const test_support::TempDir& dir) { return run(dir, VANTREL_PATH, {}).err; },
-     "    vantrel --list"},
+     [](const test_support::TempDir& dir) { return run(dir, VANTREL_PATH, {}).err; }, "    vantrel --list"},
     {"hexconv", HEXCONV_PATH, "\r\n",
      [](const test_support::TempDir& dir) { return run(dir, HEXCONV_PATH, {}).out; },
      "  -x     : extended mode"},
     // After a bad option: its reason on the first line, then the usage text.
     {"fx2sim", FX2SIM_PATH, "\n",
-     [](const test_support::TempDir& dir) { return withoutFirstLine(run(dir, FX2SIM_PATH, {"--bogus"}).err); }},
+     [](const test_support::TempDir& dir) {
+         return withoutFirstLine(run(dir, FX2SIM_PATH, {"--bogus"}).err);
+     }},
 };
 
 TEST(HelpAndVersion, AsTheOnlyWordGoToStandardOutputWithStatusZero) {

@@ -146,7 +146,8 @@ TEST(ChipI2c, ControlByteFromTheFirmwareIsAcknowledgedByThePartThatAnswersThere)
 // The boot loader finds its EEPROM by the acknowledge alone: a blank part (first byte 0xFF, no
 // valid boot record) leaves the same ID bits as one that holds a C0 record.
 TEST(ChipI2c, BootLoaderFindsAPartWhateverItsFirstByte) {
-    for (const auto& [part, id] : {std::pair{"24LC01", std::uint8_t{0x08}}, std::pair{"24LC64", std::uint8_t{0x10}}}) {
+    for (const auto& [part, id] :
+         {std::pair{"24LC01", std::uint8_t{0x08}}, std::pair{"24LC64", std::uint8_t{0x10}}}) {
         for (const Bytes& contents : {Bytes{}, Bytes{0xC0, 0xB4, 0x04, 0x13, 0x86, 0x01, 0x00, 0x00}}) {
             test_support::TempDir dir;
             dir.write("eeprom.bin", std::string(contents.begin(), contents.end()));
@@ -204,7 +205,8 @@ TEST(ChipI2c, SkippedSpinEndsWhereRunningItWould) {
                 std::count(before.begin(), before.end(), '\n'));  // lines before the request
         }
         const std::string text = test_support::readFile(dir / "trace.txt");
-        run.traced_lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - run.traced_lines;
+        run.traced_lines =
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - run.traced_lines;
         return run;
     };
     for (const std::uint8_t control_byte : {0xA2, 0xA0}) {  // the 24LC128 there, nobody there

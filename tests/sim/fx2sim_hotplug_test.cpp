@@ -19,8 +19,9 @@ protected:
 // A tool that looks at libusb's device list a few times a second sees every change: libusb
 // learns of them from the uevents alone, as it does not read sysfs again.
 TEST_F(Fx2simHotplug, ArrivalsAndRemovalsReachLibusbsDeviceList) {
-    auto result = probe({"--board", "04B4:8613", "--board", "0925:3881", "--unplugged", "--control", control},
-                        {"watch", "seen:1", say("add 2"), "seen:2", say("remove 1"), "seen:3", say("add 1"), "seen:4"});
+    auto result =
+        probe({"--board", "04B4:8613", "--board", "0925:3881", "--unplugged", "--control", control},
+              {"watch", "seen:1", say("add 2"), "seen:2", say("remove 1"), "seen:3", say("add 1"), "seen:4"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(lines(result.out), (std::vector<std::string>{
                                      "arrived 1-1 bus 1 device 2 04B4:8613",
@@ -34,9 +35,10 @@ TEST_F(Fx2simHotplug, ArrivalsAndRemovalsReachLibusbsDeviceList) {
 }
 
 TEST_F(Fx2simHotplug, BoardWithADelayArrivesAndAnUnpluggedOneStaysAway) {
-    auto result = run({"--board", "04B4:8613", "--board", "0925:3881", "--arrive-after", "300", "--board", "2A0E:0020",
-                       "--unplugged"},
-                      {"/bin/sh", "-c", std::string(USB_PROBE_PATH) + " watch seen:2 && " + USB_PROBE_PATH + " list"});
+    auto result =
+        run({"--board", "04B4:8613", "--board", "0925:3881", "--arrive-after", "300", "--board", "2A0E:0020",
+             "--unplugged"},
+            {"/bin/sh", "-c", std::string(USB_PROBE_PATH) + " watch seen:2 && " + USB_PROBE_PATH + " list"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(lines(result.out), (std::vector<std::string>{
                                      "arrived 1-1 bus 1 device 2 04B4:8613",
@@ -50,11 +52,12 @@ TEST_F(Fx2simHotplug, BoardWithADelayArrivesAndAnUnpluggedOneStaysAway) {
 // as the kernel ends the URBs of a device that has gone, and every later request fails alike.
 // Plugged in again, the board starts as from power-up, its EEPROM kept.
 TEST_F(Fx2simHotplug, RemovalEndsTheTransferUnderWayAndTheBoardComesBackPoweredUpAfresh) {
-    auto result = probe({"--cpu=model", "--eeprom-type", "24LC02", "--eeprom", "eeprom.bin", "--fail-at", "6:timeout",
-                         "--control", control, "--log", log_file},
-                        {"04B4:8613", "out:A0:E600:01", "out:A0:0:AABBCCDD", "out:A0:E600:00", "out:A2:10:1234",
-                         "in:A0:0:4", "submit:in:A0:0:4", say("remove 1"), "reap", "in:A0:0:4", say("add 1"), "reopen",
-                         "in:A0:0:4", "out:A0:E600:01", "out:A0:0:00", "out:A0:E600:00", "in:A2:10:2"});
+    auto result =
+        probe({"--cpu=model", "--eeprom-type", "24LC02", "--eeprom", "eeprom.bin", "--fail-at", "6:timeout",
+               "--control", control, "--log", log_file},
+              {"04B4:8613", "out:A0:E600:01", "out:A0:0:AABBCCDD", "out:A0:E600:00", "out:A2:10:1234",
+               "in:A0:0:4", "submit:in:A0:0:4", say("remove 1"), "reap", "in:A0:0:4", say("add 1"), "reopen",
+               "in:A0:0:4", "out:A0:E600:01", "out:A0:0:00", "out:A0:E600:00", "in:A2:10:2"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(lines(result.out), (std::vector<std::string>{
                                      "config 1",
@@ -85,18 +88,21 @@ TEST_F(Fx2simHotplug, InjectedUnplugPullsTheBoardOutDuringThatTransferOnly) {
                         {"04B4:8613", "in:A0:E600:1", "in:A0:E600:1", "in:A0:E600:1", say("add 1"), "reopen",
                          "in:A0:E600:1"});
     ASSERT_EQ(result.exit_status, 0) << result.err;
-    EXPECT_EQ(lines(result.out), (std::vector<std::string>{"config 1", "claim OK", "1 00", "LIBUSB_ERROR_NO_DEVICE ",
-                                                           "LIBUSB_ERROR_NO_DEVICE ", "reopened 1-1 bus 1 device 3",
-                                                           "config 1", "claim OK", "1 00"}));
-    EXPECT_EQ(log(), (std::vector<std::string>{"1 C0 A0 E600 0000 0001 OK 00", "1 C0 A0 E600 0000 0001 UNPLUGGED",
-                                               "1 C0 A0 E600 0000 0001 OK 00"}));
+    EXPECT_EQ(lines(result.out),
+              (std::vector<std::string>{"config 1", "claim OK", "1 00", "LIBUSB_ERROR_NO_DEVICE ",
+                                        "LIBUSB_ERROR_NO_DEVICE ", "reopened 1-1 bus 1 device 3", "config 1",
+                                        "claim OK", "1 00"}));
+    EXPECT_EQ(log(),
+              (std::vector<std::string>{"1 C0 A0 E600 0000 0001 OK 00", "1 C0 A0 E600 0000 0001 UNPLUGGED",
+                                        "1 C0 A0 E600 0000 0001 OK 00"}));
 }
 
 TEST_F(Fx2simHotplug, ControlLinesThatCannotBeObeyedAreReportedAndChangeNothing) {
-    auto result = run({"--board", "04B4:8613", "--board", "0925:3881", "--unplugged", "--control", control},
-                      {"/bin/sh", "-c",
-                       "printf 'add 1\\nremove 2\\nadd 3\\nadd 0\\nplug 1\\nadd\\n\\n  add 1x\\n' > control; " +
-                           std::string(USB_PROBE_PATH) + " list"});
+    auto result =
+        run({"--board", "04B4:8613", "--board", "0925:3881", "--unplugged", "--control", control},
+            {"/bin/sh", "-c",
+             "printf 'add 1\\nremove 2\\nadd 3\\nadd 0\\nplug 1\\nadd\\n\\n  add 1x\\n' > control; " +
+                 std::string(USB_PROBE_PATH) + " list"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(result.out, "04B4:8613 bus 1 device 2 port 1-1\n");
     EXPECT_EQ(result.err,
@@ -134,16 +140,18 @@ TEST_F(Fx2simHotplug, TwoBoardsServedAtOnceEachAnswerTheirOwn) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     for (const auto& [file, data] : {std::pair{"a.out", "A1A2A3"}, std::pair{"b.out", "B1B2B3"}}) {
         std::vector<std::string> expected{"config 1", "claim OK", "load OK"};
-        for (int round = 0; round < 3; ++round) expected.insert(expected.end(), {"3", "0", std::string("3 ") + data});
+        for (int round = 0; round < 3; ++round)
+            expected.insert(expected.end(), {"3", "0", std::string("3 ") + data});
         EXPECT_EQ(lines(dir.read(file)), expected) << file;
     }
     for (const char* board : {"1 ", "2 "}) {
         std::vector<std::string> requests;
         for (const std::string& line : log()) {
-            if (line.starts_with(board) && line.find(" A0 ") == std::string::npos) requests.push_back(line.substr(2, 5));
+            if (line.starts_with(board) && line.find(" A0 ") == std::string::npos)
+                requests.push_back(line.substr(2, 5));
         }
-        EXPECT_EQ(requests, (std::vector<std::string>{"40 B1", "40 B5", "C0 B2", "40 B1", "40 B5", "C0 B2", "40 B1",
-                                                      "40 B5", "C0 B2"}))
+        EXPECT_EQ(requests, (std::vector<std::string>{"40 B1", "40 B5", "C0 B2", "40 B1", "40 B5", "C0 B2",
+                                                      "40 B1", "40 B5", "C0 B2"}))
             << "board " << board;
     }
 }

@@ -32,14 +32,16 @@ protected:
         return options;
     }
     // fx2sim <sim_args> -- <command>
-    test_support::ProcessResult run(std::vector<std::string> sim_args, const std::vector<std::string>& command) {
+    test_support::ProcessResult run(std::vector<std::string> sim_args,
+                                    const std::vector<std::string>& command) {
         sim_args.insert(sim_args.begin(), FX2SIM_PATH);
         sim_args.push_back("--");
         sim_args.insert(sim_args.end(), command.begin(), command.end());
         return test_support::runProcess(sim_args, inDir());
     }
     // fx2sim <sim_args> -- usb_probe <probe_args>
-    test_support::ProcessResult probe(const std::vector<std::string>& sim_args, std::vector<std::string> probe_args) {
+    test_support::ProcessResult probe(const std::vector<std::string>& sim_args,
+                                      std::vector<std::string> probe_args) {
         probe_args.insert(probe_args.begin(), USB_PROBE_PATH);
         return run(sim_args, probe_args);
     }

@@ -1,9 +1,9 @@
 // fx2sim with one board or several, each there from the start, as libusb meets them.
+#include "fx2sim_run.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include "fx2sim_run.h"
 
 namespace fx2sim_test {
 namespace {
@@ -11,14 +11,15 @@ namespace {
 // libusb reads the bus and address from sysfs and the port numbers from the device's sysfs name;
 // a port behind a hub needs the hub as a device of its own.
 TEST_F(Fx2simRun, EveryBoardIsListedWithItsIdsAddressAndPort) {
-    auto default_ports = probe({"--board", "0925:3881", "--board", "2A0E:0020", "--board", "1234:5678"}, {"list"});
+    auto default_ports =
+        probe({"--board", "0925:3881", "--board", "2A0E:0020", "--board", "1234:5678"}, {"list"});
     ASSERT_EQ(default_ports.exit_status, 0) << default_ports.err;
-    EXPECT_EQ(lines(default_ports.out),
-              (std::vector<std::string>{"0925:3881 bus 1 device 2 port 1-1", "2A0E:0020 bus 1 device 3 port 1-2",
-                                        "1234:5678 bus 1 device 4 port 1-3"}));
+    EXPECT_EQ(lines(default_ports.out), (std::vector<std::string>{"0925:3881 bus 1 device 2 port 1-1",
+                                                                  "2A0E:0020 bus 1 device 3 port 1-2",
+                                                                  "1234:5678 bus 1 device 4 port 1-3"}));
 
-    auto given_ports = probe({"--port", "1-4.2", "--board", "0925:3881", "--port", "2-1", "--board", "2A0E:0020",
-                              "--port", "1-4.3.1", "--board", "1234:5678", "--port", "1-1"},
+    auto given_ports = probe({"--port", "1-4.2", "--board", "0925:3881", "--port", "2-1", "--board",
+                              "2A0E:0020", "--port", "1-4.3.1", "--board", "1234:5678", "--port", "1-1"},
                              {"list"});
     ASSERT_EQ(given_ports.exit_status, 0) << given_ports.err;
     EXPECT_EQ(lines(given_ports.out), (std::vector<std::string>{

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "i2c/eeprom_contents.h"
 #include "fx2/fx2_registers.h"
+#include "i2c/eeprom_contents.h"
 #include "i2c/i2c_bus.h"
 #include "i2c/serial_eeprom.h"
 
@@ -23,13 +23,16 @@ constexpr std::uint8_t ID_ONE_BYTE = fx2::I2CS_ID0;
 class I2cControllerTest : public ::testing::Test {
 protected:
     I2cControllerTest()
-        : part(memory, false, milliseconds(5), AddressPins::Decoded), i2c(bus, clock, [this] { ++interrupts; }) {
+        : part(memory, false, milliseconds(5), AddressPins::Decoded),
+          i2c(bus, clock, [this] { ++interrupts; }) {
         bus.attach(part);
         i2c.findBootEeprom();
     }
 
     // What a firmware does after each byte: poll I2CS until DONE, time passing between polls.
-    std::uint8_t waitDone() { return pollUntil([](std::uint8_t status) { return (status & fx2::I2CS_DONE) != 0; }); }
+    std::uint8_t waitDone() {
+        return pollUntil([](std::uint8_t status) { return (status & fx2::I2CS_DONE) != 0; });
+    }
     std::uint8_t send(std::uint8_t byte, bool start = false) {
         if (start) i2c.writeI2cs(fx2::I2CS_START);
         i2c.writeI2dat(byte);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/options.h"
 #include "board/transfer_log.h"
+#include "host/options.h"
 
 namespace fx2sim {
 namespace {
@@ -85,9 +85,9 @@ TEST(SimOptions, WithoutBoardOptionsOneDefaultBoardRunningItsFirmware) {
 
 // A board without --port takes 1-N by its number, whatever the others were given.
 TEST(SimOptions, BoardsArePluggedAtTheirPortsAtTheStartOrLater) {
-    const SimOptions options =
-        parseOptions({"--port", "3-7.31", "--board", "0925:3881", "--unplugged", "--fail-at", "4:unplug", "--board",
-                      "2a0e:20", "--arrive-after=1500", "--port=1-1.2", "--control", "ctl", "--", "cmd"});
+    const SimOptions options = parseOptions(
+        {"--port", "3-7.31", "--board", "0925:3881", "--unplugged", "--fail-at", "4:unplug", "--board",
+         "2a0e:20", "--arrive-after=1500", "--port=1-1.2", "--control", "ctl", "--", "cmd"});
     ASSERT_EQ(options.boards.size(), 3u);
     EXPECT_EQ(options.boards[0].port, "3-7.31");
     EXPECT_TRUE(options.boards[0].plugged_at_start);

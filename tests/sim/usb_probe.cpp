@@ -49,7 +49,8 @@ constexpr std::uint8_t FIRMWARE_LOAD = 0xA0;
 constexpr std::uint16_t CPUCS = 0xE600;
 constexpr std::size_t LOAD_CHUNK = 64;
 
-std::vector<std::string> split(const std::string& text, char separator, std::size_t most = std::string::npos) {
+std::vector<std::string> split(const std::string& text, char separator,
+                               std::size_t most = std::string::npos) {
     std::vector<std::string> parts;
     std::size_t start = 0;
     for (std::size_t at; parts.size() + 1 < most && (at = text.find(separator, start)) != std::string::npos;
@@ -115,8 +116,8 @@ std::map<Address, SeenDevice> attachedDevices(libusb_context* context) {
 
 int listDevices(libusb_context* context) {
     for (const auto& [address, device] : attachedDevices(context)) {
-        std::printf("%04X:%04X bus %u device %u port %s\n", device.vid, device.pid, address.first, address.second,
-                    device.port.c_str());
+        std::printf("%04X:%04X bus %u device %u port %s\n", device.vid, device.pid, address.first,
+                    address.second, device.port.c_str());
     }
     return 0;
 }
@@ -206,8 +207,9 @@ void load(libusb_device_handle* handle, const std::string& file) {
     std::vector<unsigned char> release{0};
     int rc = controlTransfer(handle, false, FIRMWARE_LOAD, CPUCS, hold);
     for (std::size_t at = 0; rc >= 0 && at < image.size(); at += LOAD_CHUNK) {
-        std::vector<unsigned char> chunk(image.begin() + static_cast<std::ptrdiff_t>(at),
-                                         image.begin() + static_cast<std::ptrdiff_t>(std::min(at + LOAD_CHUNK, image.size())));
+        std::vector<unsigned char> chunk(
+            image.begin() + static_cast<std::ptrdiff_t>(at),
+            image.begin() + static_cast<std::ptrdiff_t>(std::min(at + LOAD_CHUNK, image.size())));
         rc = controlTransfer(handle, false, FIRMWARE_LOAD, static_cast<std::uint16_t>(at), chunk);
     }
     if (rc >= 0) rc = controlTransfer(handle, false, FIRMWARE_LOAD, CPUCS, release);
@@ -226,8 +228,8 @@ void submit(Session& session, const std::vector<std::string>& fields) {
                               static_cast<std::uint16_t>(hex(fields[3])), 0, length);
     pending.transfer = libusb_alloc_transfer(0);
     pending.done = 0;
-    libusb_fill_control_transfer(pending.transfer, session.handle, pending.buffer.data(), pendingDone, &pending,
-                                 PENDING_TIMEOUT_MS);
+    libusb_fill_control_transfer(pending.transfer, session.handle, pending.buffer.data(), pendingDone,
+                                 &pending, PENDING_TIMEOUT_MS);
     const int rc = libusb_submit_transfer(pending.transfer);
     if (rc != 0) {
         std::printf("submit %s\n", libusb_error_name(rc));
@@ -260,13 +262,15 @@ bool reopen(Session& session) {
         for (ssize_t i = 0; i < count && session.handle == nullptr; ++i) {
             libusb_device_descriptor descriptor{};
             const Address address{libusb_get_bus_number(list[i]), libusb_get_device_address(list[i])};
-            if (libusb_get_device_descriptor(list[i], &descriptor) != 0 || descriptor.idVendor != session.vid ||
-                descriptor.idProduct != session.pid || portPath(list[i]) != port || address == old_address) {
+            if (libusb_get_device_descriptor(list[i], &descriptor) != 0 ||
+                descriptor.idVendor != session.vid || descriptor.idProduct != session.pid ||
+                portPath(list[i]) != port || address == old_address) {
                 continue;
             }
             const int rc = libusb_open(list[i], &session.handle);
             if (rc != 0) std::printf("reopen %s\n", libusb_error_name(rc));
-            if (rc == 0) std::printf("reopened %s bus %u device %u\n", port.c_str(), address.first, address.second);
+            if (rc == 0)
+                std::printf("reopened %s bus %u device %u\n", port.c_str(), address.first, address.second);
         }
         if (count >= 0) libusb_free_device_list(list, 1);
         if (session.handle != nullptr) return configureAndClaim(session.handle) == 0;
@@ -343,7 +347,8 @@ int probeBoard(libusb_context* context, const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return std::fprintf(stderr, "usage: usb_probe list | watch [STEP]... | VID:PID [STEP]...\n"), 2;
+    if (args.empty())
+        return std::fprintf(stderr, "usage: usb_probe list | watch [STEP]... | VID:PID [STEP]...\n"), 2;
     libusb_context* context = nullptr;
     if (const int rc = libusb_init(&context); rc != 0)
         return std::printf("init %s\n", libusb_error_name(rc)), 1;

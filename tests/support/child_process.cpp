@@ -32,7 +32,8 @@ bool createsExclusively(const __ptrace_syscall_info& info) {
 }
 
 // In the child between fork and exec: only calls that are safe there.
-[[noreturn]] void execChild(char* const* argv, const ChildOptions& options, const char* out, const char* err) {
+[[noreturn]] void execChild(char* const* argv, const ChildOptions& options, const char* out,
+                            const char* err) {
     // A group of its own, so that a timeout ends what it started too (vantrel under fx2sim).
     ::setpgid(0, 0);
     const int in_fd = ::open("/dev/null", O_RDONLY);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "child_process.h"
-
 #include "temp_dir.h"
 
 using test_support::runProcess;

@@ -22,11 +22,17 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-void TempDir::write(std::string_view name, std::string_view contents) const { writeFile(path_ / name, contents); }
+void TempDir::write(std::string_view name, std::string_view contents) const {
+    writeFile(path_ / name, contents);
+}
 
-std::string TempDir::read(std::string_view name) const { return readFile(path_ / name); }
+std::string TempDir::read(std::string_view name) const {
+    return readFile(path_ / name);
+}
 
-bool TempDir::exists(std::string_view name) const { return std::filesystem::exists(path_ / name); }
+bool TempDir::exists(std::string_view name) const {
+    return std::filesystem::exists(path_ / name);
+}
 
 std::vector<std::string> TempDir::names() const {
     std::vector<std::string> found;

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "image/hex_image.h"
 #include "error/vantrel_error.h"
+#include "image/hex_image.h"
 
 namespace {
 

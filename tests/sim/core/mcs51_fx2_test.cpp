@@ -1,14 +1,14 @@
 // The FX2's own parts of the 8051 core, which no classic 8051 simulator knows: reset values,
 // instruction timing, the second data pointer, MPAGE, EXIF/EIE/EIP interrupts with two priority
 // levels, the INT2 autovector, idle mode, and how the core stops on bad code.
-#include "mcs51/mcs51_core.h"
-#include "recording_bus.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <initializer_list>
 #include <vector>
+
+#include "mcs51/mcs51_core.h"
+#include "recording_bus.h"
 
 namespace fx2sim {
 namespace {
@@ -105,15 +105,15 @@ TEST(Mcs51Fx2, InstructionsTakeTheFx2MachineCycles) {
 TEST(Mcs51Fx2, DpsSelectsTheSecondDataPointer) {
     Machine m;
     m.place(0, {
-        0x90, 0x11, 0x22,  // MOV DPTR,#1122h (DPTR0)
-        0x75, 0x86, 0x01,  // MOV DPS,#1
-        0x90, 0x33, 0x44,  // MOV DPTR,#3344h (DPTR1)
-        0x74, 0x5A,        // MOV A,#5Ah
-        0xF0,              // MOVX @DPTR,A
-        0xA3,              // INC DPTR
-        0x05, 0x86,        // INC DPS -> 2: bit 0 clear selects DPTR0 again
-        0xF0,              // MOVX @DPTR,A
-    });
+                   0x90, 0x11, 0x22,  // MOV DPTR,#1122h (DPTR0)
+                   0x75, 0x86, 0x01,  // MOV DPS,#1
+                   0x90, 0x33, 0x44,  // MOV DPTR,#3344h (DPTR1)
+                   0x74, 0x5A,        // MOV A,#5Ah
+                   0xF0,              // MOVX @DPTR,A
+                   0xA3,              // INC DPTR
+                   0x05, 0x86,        // INC DPS -> 2: bit 0 clear selects DPTR0 again
+                   0xF0,              // MOVX @DPTR,A
+               });
     m.runTo(13);
     EXPECT_EQ(m.core.dptr(), 0x3345);
     m.runTo(16);
@@ -131,13 +131,13 @@ TEST(Mcs51Fx2, MpageIsTheHighAddressByteOfMovxAtRi) {
     Machine m;
     m.bus.xdata[0xE641] = 0x77;
     m.place(0, {
-        0x75, 0x92, 0xE6,  // MOV MPAGE,#0E6h
-        0x78, 0x40,        // MOV R0,#40h
-        0x79, 0x41,        // MOV R1,#41h
-        0x74, 0x3C,        // MOV A,#3Ch
-        0xF2,              // MOVX @R0,A
-        0xE3,              // MOVX A,@R1
-    });
+                   0x75, 0x92, 0xE6,  // MOV MPAGE,#0E6h
+                   0x78, 0x40,        // MOV R0,#40h
+                   0x79, 0x41,        // MOV R1,#41h
+                   0x74, 0x3C,        // MOV A,#3Ch
+                   0xF2,              // MOVX @R0,A
+                   0xE3,              // MOVX A,@R1
+               });
     m.runTo(11);
     EXPECT_EQ(m.bus.xdata[0xE640], 0x3C);
     EXPECT_EQ(m.core.acc(), 0x77);
@@ -147,11 +147,11 @@ TEST(Mcs51Fx2, MpageIsTheHighAddressByteOfMovxAtRi) {
 TEST(Mcs51Fx2, UpperInternalRamIsReachedOnlyIndirectly) {
     Machine m;
     m.place(0, {
-        0x75, 0x90, 0x55,  // MOV 90h,#55h: the SFR (IOB/P1), on the bus
-        0x78, 0x90,        // MOV R0,#90h
-        0x76, 0x66,        // MOV @R0,#66h: internal RAM
-        0xC0, 0x90,        // PUSH 90h: the SFR's value onto the stack
-    });
+                   0x75, 0x90, 0x55,  // MOV 90h,#55h: the SFR (IOB/P1), on the bus
+                   0x78, 0x90,        // MOV R0,#90h
+                   0x76, 0x66,        // MOV @R0,#66h: internal RAM
+                   0xC0, 0x90,        // PUSH 90h: the SFR's value onto the stack
+               });
     m.runTo(9);
     EXPECT_EQ(m.bus.sfr[0x90], 0x55);
     EXPECT_EQ(m.core.readIram(0x90), 0x66);
@@ -163,10 +163,10 @@ TEST(Mcs51Fx2, UpperInternalRamIsReachedOnlyIndirectly) {
 TEST(Mcs51Fx2, PushSpStoresTheIncrementedStackPointer) {
     Machine m;
     m.place(0, {
-        0x75, 0x81, 0x40,  // MOV SP,#40h
-        0xC0, 0x81,        // PUSH SP
-        0xC0, 0x81,        // PUSH SP
-    });
+                   0x75, 0x81, 0x40,  // MOV SP,#40h
+                   0xC0, 0x81,        // PUSH SP
+                   0xC0, 0x81,        // PUSH SP
+               });
     m.runTo(7);
     EXPECT_EQ(m.core.sp(), 0x42);
     EXPECT_EQ(m.core.readIram(0x41), 0x41);
@@ -177,10 +177,10 @@ TEST(Mcs51Fx2, SfrBitWritesReadModifyWriteTheWholeRegister) {
     Machine m;
     m.bus.sfr[0x90] = 0xA0;
     m.place(0, {
-        0xD2, 0x93,  // SETB 93h (P1.3): bus
-        0xD2, 0xAF,  // SETB EA: core
-        0xB2, 0xE0,  // CPL ACC.0: core, parity follows
-    });
+                   0xD2, 0x93,  // SETB 93h (P1.3): bus
+                   0xD2, 0xAF,  // SETB EA: core
+                   0xB2, 0xE0,  // CPL ACC.0: core, parity follows
+               });
     m.runTo(6);
     EXPECT_EQ(m.bus.sfr[0x90], 0xA8);
     EXPECT_EQ((std::vector<std::string>{"r144", "w144=168"}), m.bus.log);
@@ -192,11 +192,11 @@ TEST(Mcs51Fx2, SfrBitWritesReadModifyWriteTheWholeRegister) {
 TEST(Mcs51Fx2, ParityAlwaysShowsAccAndCannotBeWritten) {
     Machine m;
     m.place(0, {
-        0x75, 0xE0, 0x07,  // MOV ACC,#07h (direct write)
-        0x75, 0xD0, 0x00,  // MOV PSW,#0
-        0x75, 0xD0, 0x01,  // MOV PSW,#1 with ACC of even parity below
-        0xE4,              // CLR A
-    });
+                   0x75, 0xE0, 0x07,  // MOV ACC,#07h (direct write)
+                   0x75, 0xD0, 0x00,  // MOV PSW,#0
+                   0x75, 0xD0, 0x01,  // MOV PSW,#1 with ACC of even parity below
+                   0xE4,              // CLR A
+               });
     m.runTo(6);
     EXPECT_EQ(m.core.psw(), 0x01);
     m.runTo(10);
@@ -206,22 +206,22 @@ TEST(Mcs51Fx2, ParityAlwaysShowsAccAndCannotBeWritten) {
 // Main loop at 0x0100 that enables INT2 and INT3 (priorities from EIP) and spins; each ISR bumps
 // a counter in internal RAM (30h for INT2, 31h for INT3) and returns.
 void loadInterruptProgram(Machine& m, std::uint8_t eip) {
-    m.place(0x0000, {0x02, 0x01, 0x00});         // LJMP 0100h
-    m.place(0x0043, {0x02, 0x02, 0x00});         // INT2: LJMP 0200h
-    m.place(0x004B, {0x02, 0x03, 0x00});         // INT3: LJMP 0300h
-    m.place(0x0100, {0x75, 0xF8, eip,            // MOV EIP,#eip
-                     0x75, 0xE8, 0xE3,           // MOV EIE,#0E3h (EUSB, EI2C)
-                     0xD2, 0xAF,                 // SETB EA
-                     0x00,                       // 0108: NOP
-                     0x80, 0xFD});               // 0109: SJMP 0108h
-    m.place(0x0200, {0x05, 0x30, 0x00, 0x32});   // INC 30h; NOP; RETI
-    m.place(0x0300, {0x05, 0x31, 0x00, 0x32});   // INC 31h; NOP; RETI
+    m.place(0x0000, {0x02, 0x01, 0x00});        // LJMP 0100h
+    m.place(0x0043, {0x02, 0x02, 0x00});        // INT2: LJMP 0200h
+    m.place(0x004B, {0x02, 0x03, 0x00});        // INT3: LJMP 0300h
+    m.place(0x0100, {0x75, 0xF8, eip,           // MOV EIP,#eip
+                     0x75, 0xE8, 0xE3,          // MOV EIE,#0E3h (EUSB, EI2C)
+                     0xD2, 0xAF,                // SETB EA
+                     0x00,                      // 0108: NOP
+                     0x80, 0xFD});              // 0109: SJMP 0108h
+    m.place(0x0200, {0x05, 0x30, 0x00, 0x32});  // INC 30h; NOP; RETI
+    m.place(0x0300, {0x05, 0x31, 0x00, 0x32});  // INC 31h; NOP; RETI
 }
 
 TEST(Mcs51Fx2, Int2IsEnteredWhenEnabledAndItsFlagIsLeftToTheFirmware) {
     Machine m;
     loadInterruptProgram(m, 0xE0);
-    m.runTo(0x0109);  // past SETB EA and the one instruction it lets through
+    m.runTo(0x0109);              // past SETB EA and the one instruction it lets through
     m.core.writeSfr(0x91, 0x08);  // nothing requested: the loop runs on
     for (int i = 0; i < 10; ++i) m.core.step();
     EXPECT_EQ(m.core.readIram(0x30), 0);
@@ -250,9 +250,9 @@ TEST(Mcs51Fx2, Int2IsEnteredWhenEnabledAndItsFlagIsLeftToTheFirmware) {
 }
 
 TEST(Mcs51Fx2, PriorityLevelsDecideWhoInterruptsWhom) {
-    {   // Both due at one level: INT2 goes first, INT3 waits for its RETI.
+    {  // Both due at one level: INT2 goes first, INT3 waits for its RETI.
         Machine m;
-    loadInterruptProgram(m, 0xE0);
+        loadInterruptProgram(m, 0xE0);
         m.runTo(0x0109);  // past SETB EA and the one instruction it lets through
         m.core.writeSfr(0x91, 0x38);
         m.core.step();
@@ -260,14 +260,14 @@ TEST(Mcs51Fx2, PriorityLevelsDecideWhoInterruptsWhom) {
         m.core.writeSfr(0x91, 0x28);  // the firmware's clearing of USBINT, done from outside
         m.runTo(0x0203);
         EXPECT_EQ(m.core.readIram(0x31), 0) << "a low ISR is not interrupted at its own level";
-        m.core.step();                // RETI
-        m.core.step();                // one main-loop instruction
+        m.core.step();  // RETI
+        m.core.step();  // one main-loop instruction
         m.core.step();
         EXPECT_EQ(m.core.pc(), 0x004B);
     }
-    {   // INT3 at high priority interrupts the low INT2 ISR; INT2 never interrupts INT3's.
+    {  // INT3 at high priority interrupts the low INT2 ISR; INT2 never interrupts INT3's.
         Machine m;
-    loadInterruptProgram(m, 0xE2);
+        loadInterruptProgram(m, 0xE2);
         m.runTo(0x0109);  // past SETB EA and the one instruction it lets through
         m.core.writeSfr(0x91, 0x18);
         m.core.step();
@@ -279,7 +279,7 @@ TEST(Mcs51Fx2, PriorityLevelsDecideWhoInterruptsWhom) {
         m.core.writeSfr(0x91, 0x18);  // INT3 served: only INT2 stays requested
         m.core.step();                // RETI back into the INT2 ISR at its level
         EXPECT_EQ(m.core.pc(), 0x0202);
-        m.core.step();                // the INT2 ISR's NOP: still no new INT2 inside its own level
+        m.core.step();  // the INT2 ISR's NOP: still no new INT2 inside its own level
         EXPECT_EQ(m.core.pc(), 0x0203);
         EXPECT_EQ(m.core.readIram(0x31), 1);
     }
@@ -289,7 +289,7 @@ TEST(Mcs51Fx2, AutovectorReplacesTheLowAddressByteAtTheInt2Vector) {
     Machine m;
     loadInterruptProgram(m, 0xE0);
     m.place(0x0043, {0x02, 0x04, 0x00});  // LJMP 0400h, page 04 of the jump table
-    m.runTo(0x0109);  // past SETB EA and the one instruction it lets through
+    m.runTo(0x0109);                      // past SETB EA and the one instruction it lets through
     m.core.setInt2Autovector(0x2C);
     m.core.writeSfr(0x91, 0x18);
     m.core.step();

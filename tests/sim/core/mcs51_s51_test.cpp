@@ -1,10 +1,6 @@
 // Our 8051 core against an independent simulator: each program of programs/ runs in the core and
 // in s51 up to the common halt address, and internal RAM, SFRs and external RAM must agree byte
 // for byte. The programs together execute every defined opcode, which is checked here too.
-#include "mcs51/mcs51_core.h"
-#include "process.h"
-#include "recording_bus.h"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -15,6 +11,10 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "mcs51/mcs51_core.h"
+#include "process.h"
+#include "recording_bus.h"
 
 namespace fx2sim {
 namespace {
@@ -88,18 +88,22 @@ std::vector<std::pair<unsigned, std::vector<std::uint8_t>>> dumpLines(const std:
 
 // Runs the program in s51 to the halt address; empty snapshot contents and a failure on error.
 Snapshot runInS51(const std::string& name, bool& stopped) {
-    const std::string script = "fill iram 0 0xff 0\n"
-                               "fill xram 0 0xffff 0\n"
-                               "file \"" + programPath(name, ".ihx") + "\"\n"
-                               "break 0xfff0\n"
-                               "run\n"
-                               "dump /h iram 0 0xff 16\n"
-                               "dump /h sfr 0x80 0xff 16\n"
-                               "dump /h xram 0 0xffff 16\n"
-                               "quit\n";
+    const std::string script =
+        "fill iram 0 0xff 0\n"
+        "fill xram 0 0xffff 0\n"
+        "file \"" +
+        programPath(name, ".ihx") +
+        "\"\n"
+        "break 0xfff0\n"
+        "run\n"
+        "dump /h iram 0 0xff 16\n"
+        "dump /h sfr 0x80 0xff 16\n"
+        "dump /h xram 0 0xffff 16\n"
+        "quit\n";
     test_support::ProcessOptions options;
     options.stdin_data = script;
-    const auto result = test_support::runProcess({TIMEOUT_PATH, "300", S51_PATH, "-t", "8052", "-b"}, options);
+    const auto result =
+        test_support::runProcess({TIMEOUT_PATH, "300", S51_PATH, "-t", "8052", "-b"}, options);
     stopped = result.exit_status == 0 && result.out.find("Stop at 0x00fff0") != std::string::npos;
     Snapshot snapshot;
     const auto lines = dumpLines(result.out);
@@ -131,8 +135,8 @@ void expectSame(const char* what, const std::vector<std::uint8_t>& ours, const s
     for (std::size_t i = 0; i < ours.size(); ++i) {
         const unsigned address = base + static_cast<unsigned>(i);
         if ((compared == nullptr || compared(address)) && ours[i] != s51[i] && shown++ < 10) {
-            ADD_FAILURE() << what << " 0x" << std::hex << address << ": core 0x" << int(ours[i])
-                          << ", s51 0x" << int(s51[i]);
+            ADD_FAILURE() << what << " 0x" << std::hex << address << ": core 0x" << int(ours[i]) << ", s51 0x"
+                          << int(s51[i]);
         }
     }
 }

@@ -2,12 +2,12 @@
 // A bus for driving the 8051 core alone: 64 KiB of external data and plain storage for every SFR
 // the core forwards, with a log of the SFR accesses so tests can see what reached the bus.
 
-#include "mcs51/mcs51_bus.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "mcs51/mcs51_bus.h"
 
 namespace fx2sim::test {
 
