@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang libclang-rt-14-dev pkg-config
+  cmake make g++ clang clang-format libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev
   libusb-1.0-0-dev
   umockdev libumockdev-dev

@@ -5,6 +5,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
+bash "$root/scripts/check-format.sh"
 
 bash "$root/scripts/build.sh" "$root/build" -DFX2TOOLS_TESTS=ON
 CC=clang CXX=clang++ bash "$root/scripts/build.sh" "$root/build-asan" -DFX2TOOLS_SANITIZE=ON
