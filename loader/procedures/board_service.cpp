@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -149,7 +151,9 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
         result = "Error: " + oneLine(error);
         if (const auto* own = dynamic_cast<const VantrelError*>(&error);
             own != nullptr && !own->advice().empty()) {
-            out.line(own->advice());
+            // Each line of it under the board's port path.
+            std::istringstream advice(own->advice());
+            for (std::string line; std::getline(advice, line);) out.line(line);
         }
         if (backupSaved(backup)) {
             out.line(backupLine(backup));

@@ -60,6 +60,10 @@ public:
         void controlTransfer(uint8_t request_type, uint8_t bRequest, uint16_t wValue, uint16_t wIndex,
                              std::span<uint8_t> data) override;
         void settle(std::chrono::milliseconds duration) override;
+
+    private:
+        // Whether a transfer that ended in `transfer_rc` ended because the board left the bus.
+        bool isUnplugged(int transfer_rc) const;
     };
 
     using Device = std::shared_ptr<Device_Internal>;
