@@ -90,7 +90,8 @@ void ConfigfsGadget::plugIn() {
 }
 
 void ConfigfsGadget::pullOut() {
-    writeAttribute(gadget_dir_ / "UDC", "\n");
+    // Unbinding a gadget that is not bound is refused (ENODEV).
+    if (pluggedIn()) writeAttribute(gadget_dir_ / "UDC", "\n");
 }
 
 bool ConfigfsGadget::pluggedIn() const {
@@ -102,7 +103,7 @@ bool ConfigfsGadget::pluggedIn() const {
 
 void ConfigfsGadget::takeDown() noexcept {
     std::error_code ec;
-    if (std::filesystem::exists(gadget_dir_ / "UDC", ec) && pluggedIn()) {
+    if (std::filesystem::exists(gadget_dir_ / "UDC", ec)) {
         try {
             pullOut();
         } catch (const std::exception&) {

@@ -15,6 +15,7 @@ public:
     struct Identity {
         std::uint16_t vid = 0;
         std::uint16_t pid = 0;
+        // In BCD, which configfs insists on: the FX2's own release, 0xA001, cannot be given.
         std::uint16_t release = 0;
         std::uint8_t device_class = 0;
     };
@@ -30,8 +31,8 @@ public:
 
     const std::filesystem::path& functionFsDir() const { return functionfs_dir_; }
 
-    // Binds the gadget to its UDC or unbinds it, as plugging the board in or pulling it out.
-    // Throws std::runtime_error when the kernel refuses.
+    // Binds the gadget to its UDC or unbinds it (unless it is unbound already), as plugging the
+    // board in or pulling it out. Throws std::runtime_error when the kernel refuses.
     void plugIn();
     void pullOut();
     // Whether it is bound now, as configfs tells.

@@ -52,6 +52,11 @@ bool requestEnded(int error) {
     return error == EIDRM || error == ESHUTDOWN || error == ENODEV;
 }
 
+// FunctionFS answers a stall that it made with EL2HLT.
+bool stalled(int error) {
+    return error == EL2HLT;
+}
+
 void writeWhole(int fd, const void* data, std::size_t size, const char* what) {
     if (write(fd, data, size) != static_cast<ssize_t>(size)) throw ep0Error(what);
 }
@@ -171,14 +176,14 @@ void FunctionFsEndpoint0::answer(const SetupPacket& setup) {
             pull_out_();
             break;
     }
-    if (result < 0 && !requestEnded(errno)) throw ep0Error("cannot answer a request");
+    if (result < 0 && !requestEnded(errno) && !stalled(errno)) throw ep0Error("cannot answer a request");
 }
 
 void FunctionFsEndpoint0::dropUnanswered(bool device_to_host) {
     std::this_thread::sleep_for(UNANSWERED_HOLD);
     // Still pending, the request is stalled now, with nobody waiting; ended meanwhile, EIDRM.
     const ssize_t result = device_to_host ? read(ep0_, nullptr, 0) : write(ep0_, nullptr, 0);
-    if (result < 0 && !requestEnded(errno)) throw ep0Error("cannot end a request");
+    if (result < 0 && !requestEnded(errno) && !stalled(errno)) throw ep0Error("cannot end a request");
 }
 
 }  // namespace fx2sim

@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
         std::optional<fx2sim::InstructionTrace> trace;
         if (options.sim.trace_file) trace.emplace(*options.sim.trace_file);
         fx2sim::Board board(config, {1, trace ? &*trace : nullptr, {}});
-        // The FX2's own identity: vendor class, its silicon revision as the release.
-        fx2sim::ConfigfsGadget gadget(options.name, {config.vid, config.pid, 0xA001, 0xFF}, options.udc);
+        // The board's ids and the FX2's vendor class.
+        fx2sim::ConfigfsGadget gadget(options.name, {config.vid, config.pid, 0x0000, 0xFF}, options.udc);
         {
             fx2sim::FunctionFsEndpoint0 ep0(gadget.functionFsDir(), board, 1, log,
                                             [&gadget] { gadget.pullOut(); });
