@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "error/exit_status.h"
 #include "error/vantrel_error.h"
 #include "project_version.h"
 #include "usb/board_selector.h"
@@ -62,7 +63,8 @@ unsigned boardCount(const char* text) {
     const std::string_view digits = text;
     if (digits.empty() || digits.size() > 6 ||
         digits.find_first_not_of("0123456789") != std::string_view::npos || std::stoul(text) == 0) {
-        throw VantrelError("Illegal count '%s': want a number of boards from 1", text);
+        throw VantrelError(ErrorKind::CommandLine, "Illegal count '%s': want a number of boards from 1",
+                           text);
     }
     return static_cast<unsigned>(std::stoul(text));
 }
@@ -74,7 +76,7 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
     std::optional<unsigned> count;
     auto choose = [&](BoardChoice chosen) {
         if (choice) {
-            throw VantrelError("Conflicting options");
+            throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
         }
         choice = std::move(chosen);
     };
@@ -92,7 +94,7 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
             index++;
         } else if (word == "--count" && has_value) {
             if (count) {
-                throw VantrelError("Conflicting options");
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
             }
             count = boardCount(argv[index + 1]);
             index += 2;
@@ -102,7 +104,7 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
     }
     if (count) {
         if (!choice || choice->mode != BoardChoice::Mode::Each) {
-            throw VantrelError("--count goes with --each");
+            throw VantrelError(ErrorKind::CommandLine, "--count goes with --each");
         }
         choice->count = count;
     }
@@ -117,7 +119,7 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
 
     if (argc != 2 && argc != 5) {
         usage(stderr);
-        throw VantrelError("Wrong number of arguments");
+        throw VantrelError(ErrorKind::CommandLine, "Wrong number of arguments");
     }
 
     int index = 1;
@@ -126,7 +128,7 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
         if (word == "-t") {
             index++;
             if (eepromType) {
-                throw VantrelError("Conflicting options");
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
             }
             if (index < argc) {
                 eepromType = argv[index++];
@@ -134,7 +136,7 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
         } else if (word == "-p" || word == "-v" || word == "-r") {
             index++;
             if (filename) {
-                throw VantrelError("Multiple filenames");
+                throw VantrelError(ErrorKind::CommandLine, "Multiple filenames");
             }
             if (index < argc) {
                 filename = argv[index++];
@@ -147,19 +149,19 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
             action = Action_Saleae;
         } else {
             usage(stderr);
-            throw VantrelError("Illegal arguments '%s'", argv[index]);
+            throw VantrelError(ErrorKind::CommandLine, "Illegal arguments '%s'", argv[index]);
         }
     }
 
     if (action == Action_None || !filename || !eepromType) {
         usage(stderr);
-        throw VantrelError("Illegal or missing arguments");
+        throw VantrelError(ErrorKind::CommandLine, "Illegal or missing arguments");
     }
 
     const EepromTypes* type = getEepromType(*eepromType);
     if (type == nullptr) {
         usage(stderr);
-        throw VantrelError("Unknown EEPROM type '%s'", eepromType->c_str());
+        throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
     }
     printf("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
@@ -227,6 +229,6 @@ int runCommandLine(int argc, char** argv, const EepromProcedures& procedures, co
         if (ferror(stdout) || !showError(stdout, e)) {
             showError(stderr, e);
         }
-        return 1;
+        return exitStatus(errorKind(e));
     }
 }

@@ -53,6 +53,7 @@ private:
     static unsigned writeHexRecord(std::string& text, RecordType type, unsigned maxNumBytes, unsigned offset,
                                    const uint8_t* data);
     static void writeEol(std::string& text);
+    void writeCSourceFile(const char* filename) const;
 
     uint32_t loaded_image_size = 0;
     const uint32_t max_image_size;

@@ -41,7 +41,7 @@ bool readLine(FILE* file, std::string& line, bool& ended) {
             break;
         }
         if (line.size() == MAX_LINE_LENGTH) {
-            throw VantrelError("Line too long in hex file");
+            throw VantrelError(ErrorKind::File, "Line too long in hex file");
         }
         line += static_cast<char>(c);
     }
@@ -55,7 +55,7 @@ void expectLineEnd(const char* text, const char* end) {
         text++;
     }
     if (text != end) {
-        throw VantrelError("Text after the checksum in hex file");
+        throw VantrelError(ErrorKind::File, "Text after the checksum in hex file");
     }
 }
 
@@ -74,7 +74,7 @@ uint8_t HexImage::getHex(const char*& text) {
     } else if (c >= 'a' && c <= 'f') {
         value = c - 'a' + 10;
     } else {
-        throw VantrelError("Illegal hex character");
+        throw VantrelError(ErrorKind::File, "Illegal hex character");
     }
     text++;
     return value;
@@ -99,7 +99,7 @@ void HexImage::loadHexFile(const HexInputFile& input) {
     FILE* file = input.stream();
     const char* filename = input.name();
     if (file == nullptr) {
-        throw VantrelError("Failed to open hex file for reading '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Failed to open hex file for reading '%s'", filename);
     }
 
     AddressBase base;
@@ -109,11 +109,11 @@ void HexImage::loadHexFile(const HexInputFile& input) {
     } while (result == Record_Loaded);
     // Stopping quietly here would leave the rest of the file unread and the image cut short.
     if (result == Record_ReadError) {
-        throw VantrelError("Failed to read hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Failed to read hex file '%s'", filename);
     }
     // Only the end record shows that the file is whole: one cut at a line end reads as valid.
     if (result == Record_EndOfFile) {
-        throw VantrelError("No end record in hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "No end record in hex file '%s'", filename);
     }
 }
 
@@ -138,7 +138,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
         return Record_EndOfFile;
     }
     if (*text != ':') {
-        throw VantrelError("Expected ':' in hex file");
+        throw VantrelError(ErrorKind::File, "Expected ':' in hex file");
     }
     text++;
 
@@ -148,7 +148,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
     uint8_t sum = static_cast<uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
     const auto checkChecksum = [&text, &sum, end] {
         if (get2Hex(text) != static_cast<uint8_t>(-sum)) {
-            throw VantrelError("Illegal checksum in hex file");
+            throw VantrelError(ErrorKind::File, "Illegal checksum in hex file");
         }
         expectLineEnd(text, end);
     };
@@ -157,7 +157,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
         case RecordType_EOF:
             // Only the two digits after the type are examined: they must read FF.
             if (get2Hex(text) != 0xFF) {
-                throw VantrelError("Illegal checksum in hex file");
+                throw VantrelError(ErrorKind::File, "Illegal checksum in hex file");
             }
             expectLineEnd(text, end);
             return Record_End;
@@ -167,17 +167,17 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
             // of a record that runs past the end of its segment go: such a file is refused rather
             // than read one way of several.
             if ((base.segment_last ? base.linear : base.segment) != 0) {
-                throw VantrelError("Segment and linear addresses mixed in hex file");
+                throw VantrelError(ErrorKind::File, "Segment and linear addresses mixed in hex file");
             }
             if (base.segment_last && uint32_t{address} + count > SEGMENT_SIZE) {
-                throw VantrelError("Record runs past the end of its segment in hex file");
+                throw VantrelError(ErrorKind::File, "Record runs past the end of its segment in hex file");
             }
             uint64_t byte_address = uint64_t{base.segment_last ? base.segment : base.linear} + address;
             for (unsigned i = 0; i < count; i++, byte_address++) {
                 const uint8_t value = get2Hex(text);
                 sum = static_cast<uint8_t>(sum + value);
                 if (byte_address >= max_image_size) {
-                    throw VantrelError("Address too large when loading hex file");
+                    throw VantrelError(ErrorKind::File, "Address too large when loading hex file");
                 }
                 loaded_image_size = std::max(loaded_image_size, static_cast<uint32_t>(byte_address + 1));
                 image[byte_address] = value;
@@ -189,7 +189,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
         case RECORD_EXTENDED_SEGMENT_ADDRESS:
         case RECORD_EXTENDED_LINEAR_ADDRESS: {
             if (count != 2) {
-                throw VantrelError("Illegal extended address record in hex file");
+                throw VantrelError(ErrorKind::File, "Illegal extended address record in hex file");
             }
             const uint16_t value = get4Hex(text);
             sum = static_cast<uint8_t>(sum + (value >> 8) + (value & 0xFF));
@@ -213,18 +213,24 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
             return Record_Loaded;
 
         default:
-            throw VantrelError("Unsupported record type %02X in hex file", type);
+            throw VantrelError(ErrorKind::File, "Unsupported record type %02X in hex file", type);
     }
 }
 
 void HexImage::saveHexFile(const char* filename) const {
     if (loaded_image_size > MAX_SAVED_IMAGE_SIZE) {
-        throw VantrelError("Image too large for hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Image too large for hex file '%s'", filename);
     }
-    CheckedOutputFile file(filename, "hex");
-    file.print("%s", hexText().c_str());
-    // The backup taken before programming must survive whatever happens to the board next.
-    file.close();
+    try {
+        CheckedOutputFile file(filename, "hex");
+        file.print("%s", hexText().c_str());
+        // The backup taken before programming must survive whatever happens to the board next.
+        file.close();
+    } catch (VantrelError& error) {
+        // The output file's own errors carry no kind; every one of them is about the file.
+        error.setKindUnlessKnown(ErrorKind::File);
+        throw;
+    }
 }
 
 std::string HexImage::hexText() const {

@@ -77,9 +77,13 @@ std::string oneLine(const std::exception& error) {
 // The boards served so far when several are: their results, as they come from their threads.
 class Results {
 public:
-    void add(const std::string& port_path, bool ok) {
+    // `failure`: the kind of the board's error; none when it was served.
+    void add(const std::string& port_path, std::optional<ErrorKind> failure) {
         const std::lock_guard<std::mutex> lock(mutex);
-        (ok ? served_ok : failed).push_back(port_path);
+        (failure ? failed : served_ok).push_back(port_path);
+        if (failure) {
+            failure_kinds.insert(*failure);
+        }
     }
 
     // The summary; throws when any board failed.
@@ -92,7 +96,9 @@ public:
         std::printf("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s",
                     served_ok.size(), failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
         if (!failed.empty()) {
-            throw VantrelError("%zu of %zu boards failed", failed.size(), served);
+            // Boards that all failed the same way give that kind, for the exit status.
+            throw VantrelError(failure_kinds.size() == 1 ? *failure_kinds.begin() : ErrorKind::Other,
+                               "%zu of %zu boards failed", failed.size(), served);
         }
     }
 
@@ -100,17 +106,18 @@ private:
     std::mutex mutex;
     std::vector<std::string> served_ok;
     std::vector<std::string> failed;
+    std::set<ErrorKind> failure_kinds;
 };
 
-// Whether a run that failed had saved its backup: the name was free when the run began. Its
-// error line may be cut short before the name, which is long with port path and time.
-bool backupSaved(const std::string& backup) {
-    std::error_code error;
-    return std::filesystem::exists(std::filesystem::symlink_status(backup, error));
-}
-
+// Where the old contents are, once a programming run that failed had saved its backup. Its error
+// line may be cut short before the name, which is long with port path and time.
 std::string backupLine(const std::string& backup) {
     return "The old EEPROM contents are in " + backup;
+}
+
+std::string savedBackup(const std::exception& error) {
+    const auto* own = dynamic_cast<const VantrelError*>(&error);
+    return own != nullptr ? own->savedBackup() : "";
 }
 
 // The device at the same port with the same address, as another context sees it.
@@ -120,7 +127,7 @@ AttachedDevice sameDeviceIn(Libusb& context, const AttachedDevice& device) {
             return seen;
         }
     }
-    throw VantrelError("No device found at port %s", device.port_path.c_str());
+    throw VantrelError(ErrorKind::NoBoard, "No device found at port %s", device.port_path.c_str());
 }
 
 // One board among several, on its own thread: everything it prints carries its port path, its
@@ -133,7 +140,7 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
     const std::string backup = boardBackupName(port_path);
     BoardConsole out(port_path + ": ");
     std::string result;
-    bool ok = false;
+    std::optional<ErrorKind> failure;
     try {
         noteOutsideTable(board);
         // A context of the board's own: with one shared, the thread that handles libusb's events
@@ -144,19 +151,19 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
         BoardProgress progress(eepromType.size / MAX_EP0_PACKET_SIZE);
         runAction(*handle, progress, action, eepromType, own_filename, backup);
         result = "OK";
-        ok = true;
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
+        failure = errorKind(error);
         if (const auto* own = dynamic_cast<const VantrelError*>(&error);
             own != nullptr && !own->advice().empty()) {
             out.line(own->advice());
         }
-        if (backupSaved(backup)) {
-            out.line(backupLine(backup));
+        if (const std::string saved = savedBackup(error); !saved.empty()) {
+            out.line(backupLine(saved));
         }
     }
     out.line(board.device.ids() + " " + actionName(action) + " " + own_filename + ": " + result);
-    results.add(port_path, ok);
+    results.add(port_path, failure);
 }
 
 // A board's presence on the bus: plugged in again, it has another address.
@@ -173,9 +180,9 @@ void serveChosen(Libusb& libusb, const BoardChoice& choice, EepromAction action,
     const std::string backup = boardBackupName(board.device.port_path);
     try {
         runAction(*handle, progress, action, eepromType, filename, backup);
-    } catch (const std::exception&) {
-        if (backupSaved(backup)) {
-            std::printf("\n%s\n", backupLine(backup).c_str());
+    } catch (const std::exception& error) {
+        if (const std::string saved = savedBackup(error); !saved.empty()) {
+            std::printf("\n%s\n", backupLine(saved).c_str());
         }
         throw;
     }
@@ -185,7 +192,7 @@ void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType
               const std::string& filename) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(libusb.attachedDevices());
     if (boards.empty()) {
-        throw VantrelError("No devices found");
+        throw VantrelError(ErrorKind::NoBoard, "No devices found");
     }
     Results results;
     {

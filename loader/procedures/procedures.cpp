@@ -124,47 +124,53 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     // The backup is on disk before the user's file is reported on, so nothing is programmed
     // without a copy of the old contents; an earlier backup with other contents is kept too.
     const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
-    if (!earlier_backup.empty()) {
-        std::fprintf(console(), "Earlier backup kept as %s\n", earlier_backup.c_str());
-    }
-    std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                 static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
-    original_eeprom_image.print(console());
+    try {
+        if (!earlier_backup.empty()) {
+            std::fprintf(console(), "Earlier backup kept as %s\n", earlier_backup.c_str());
+        }
+        std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                     static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
+        original_eeprom_image.print(console());
 
-    if (load_failure) {
-        std::rethrow_exception(load_failure);
-    }
-    if (new_eeprom_image.compare(original_eeprom_image) == 0) {
-        std::fprintf(console(), "Current EEPROM contents same as new image - programming skipped");
-        return;
-    }
+        if (load_failure) {
+            std::rethrow_exception(load_failure);
+        }
+        if (new_eeprom_image.compare(original_eeprom_image) == 0) {
+            std::fprintf(console(), "Current EEPROM contents same as new image - programming skipped");
+            return;
+        }
 
-    // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
-    // the block in flight finish and names the file that holds the old contents; a failed
-    // transfer says the same after its own error line.
-    stopIfSignalled();
-    const std::string partly_written =
-        std::string("EEPROM partly written, old contents in ") + old_save_filename;
-    setStopOutcome(partly_written);
-    FailureOutcomePipe programming_pipe(pipe, partly_written);
-    downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
-                           eepromType.eepromAccessType, progress);
+        // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
+        // the block in flight finish and names the file that holds the old contents; a failed
+        // transfer says the same after its own error line.
+        stopIfSignalled();
+        const std::string partly_written =
+            std::string("EEPROM partly written, old contents in ") + old_save_filename;
+        setStopOutcome(partly_written);
+        FailureOutcomePipe programming_pipe(pipe, partly_written);
+        downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
+                               eepromType.eepromAccessType, progress);
 
-    const std::string not_verified =
-        std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename;
-    setStopOutcome(not_verified);
-    FailureOutcomePipe read_back_pipe(pipe, not_verified);
-    HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
-    if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
-        std::fprintf(stderr, "EEPROM Verify failed\n");
-        throw VantrelError("EEPROM Verify failed");
+        const std::string not_verified =
+            std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename;
+        setStopOutcome(not_verified);
+        FailureOutcomePipe read_back_pipe(pipe, not_verified);
+        HexImage verify_eeprom_image(eepromType.size, 0xFF);
+        readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
+        if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
+            std::fprintf(stderr, "EEPROM Verify failed\n");
+            throw VantrelError(ErrorKind::Differs, "EEPROM Verify failed");
+        }
+
+        std::fprintf(console(), "New EEPROM contents (%d bytes) (loaded from %s) :\n",
+                     static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
+        new_eeprom_image.print(console());
+        std::fprintf(console(), "Completed Programming\n");
+    } catch (VantrelError& error) {
+        // Whoever reports the failure can tell the user where the old contents are.
+        error.setSavedBackup(old_save_filename);
+        throw;
     }
-
-    std::fprintf(console(), "New EEPROM contents (%d bytes) (loaded from %s) :\n",
-                 static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
-    new_eeprom_image.print(console());
-    std::fprintf(console(), "Completed Programming\n");
 }
 
 void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
@@ -182,6 +188,6 @@ void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromT
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
         std::fprintf(console(), "Current EEPROM contents same as new image - verified OK\n");
     } else {
-        throw VantrelError("Verify failed");
+        throw VantrelError(ErrorKind::Differs, "Verify failed");
     }
 }

@@ -64,7 +64,8 @@ StopSignals::~StopSignals() {
 
 void stopIfSignalled() {
     if (stop_signal != 0) {
-        throw VantrelError("Stopped by %s; %s", signalName(stop_signal), stop_outcome.c_str());
+        throw VantrelError(ErrorKind::Stopped, "Stopped by %s; %s", signalName(stop_signal),
+                           stop_outcome.c_str());
     }
     // What the run shows, its progress above all, is part of it: without a reader for it the run
     // goes no further than a stop would let it.
@@ -74,7 +75,7 @@ void stopIfSignalled() {
         return;
     }
     const int reason = errno;
-    VantrelError error("Standard output lost; %s", stop_outcome.c_str());
+    VantrelError error(ErrorKind::Stopped, "Standard output lost; %s", stop_outcome.c_str());
     if (!flushed && reason != 0) {
         error.setAdvice(std::string("Reason: ") + std::strerror(reason) + ".");
     }

@@ -45,7 +45,7 @@ std::vector<AttachedDevice> Libusb::attachedDevices() {
     libusb_device** list = nullptr;
     const ssize_t cnt = libusb_get_device_list(context, &list);
     if (cnt < 0) {
-        throw VantrelError("libusb_get_device_list() failed! \n");
+        throw VantrelError(ErrorKind::Usb, "libusb_get_device_list() failed! \n");
     }
     std::vector<AttachedDevice> devices;
     for (ssize_t i = 0; i < cnt; i++) {

@@ -55,7 +55,7 @@ BoardSelector::BoardSelector(const std::string& text) : text(text) {
         first = std::stoul(match[1]);
         second = std::stoul(match[2]);
     } else {
-        VantrelError error("Unknown board '%s'", text.c_str());
+        VantrelError error(ErrorKind::CommandLine, "Unknown board '%s'", text.c_str());
         error.setAdvice(
             "Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)");
         throw error;
@@ -94,10 +94,10 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
         }
     }
     if (matches.empty()) {
-        throw VantrelError("No device found %s", where().c_str());
+        throw VantrelError(ErrorKind::NoBoard, "No device found %s", where().c_str());
     }
     if (matches.size() > 1) {
-        VantrelError error("Several devices found %s", where().c_str());
+        VantrelError error(ErrorKind::NoBoard, "Several devices found %s", where().c_str());
         std::string choices = "Hint: choose one by its port path:";
         for (const AttachedDevice* device : matches) {
             choices += "\n    " + describe(*device);
@@ -110,8 +110,8 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
         return *board;
     }
     if (kind != Kind::Ids) {
-        VantrelError error("The device %s is %s, not a board of the table", where().c_str(),
-                           device.ids().c_str());
+        VantrelError error(ErrorKind::NoBoard, "The device %s is %s, not a board of the table",
+                           where().c_str(), device.ids().c_str());
         error.setAdvice("Hint: choose it by -d " + device.ids() + " to serve it as an FX2 all the same");
         throw error;
     }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "error/vantrel_error.h"
+#include "usb/usb_errors.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ std::string accessAdvice(libusb_device* device) {
 Libusb::Libusb() {
     const int rc = libusb_init(&context);
     if (rc != 0) {
-        throw VantrelError("libusb_init() Failed, rc=%d, %s\n", rc, libusb_error_name(rc));
+        throw VantrelError(ErrorKind::Usb, "libusb_init() Failed, rc=%d, %s\n", rc, libusb_error_name(rc))
+            .setUsbCode(rc);
     }
 }
 
@@ -50,7 +52,7 @@ void Libusb::findUsbDevices(const UsbId* usbIds) {
     libusb_device** list = nullptr;
     const ssize_t cnt = libusb_get_device_list(context, &list);
     if (cnt < 0) {
-        throw VantrelError("libusb_get_device_list() failed! \n");
+        throw VantrelError(ErrorKind::Usb, "libusb_get_device_list() failed! \n");
     }
     for (ssize_t deviceIndex = 0; deviceIndex < cnt; deviceIndex++) {
         libusb_device* currentDevice = list[deviceIndex];
@@ -71,10 +73,10 @@ void Libusb::findUsbDevices(const UsbId* usbIds) {
 Libusb::Device Libusb::openDevice(const UsbId* usbIds) {
     findUsbDevices(usbIds);
     if (supported_boards.empty()) {
-        throw VantrelError("No devices found");
+        throw VantrelError(ErrorKind::NoBoard, "No devices found");
     }
     if (supported_boards.size() > 1) {
-        throw VantrelError("Too many devices found");
+        throw VantrelError(ErrorKind::NoBoard, "Too many devices found");
     }
     Device device = std::make_shared<Device_Internal>(supported_boards.front());
     // The open handle keeps its device alive by itself.
@@ -86,7 +88,9 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
     : vid(device.vid), pid(device.pid), description(device.description) {
     int rc = libusb_open(device.device, &libusbDeviceHandle);
     if (rc != 0) {
-        VantrelError error("libusb_open() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+        VantrelError error(ErrorKind::NoBoard, "libusb_open() failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc));
+        error.setUsbCode(rc);
         if (rc == LIBUSB_ERROR_ACCESS) {
             error.setAdvice(accessAdvice(device.device));
         }
@@ -97,14 +101,17 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
     rc = libusb_get_configuration(libusbDeviceHandle, &configuration);
     if (rc != 0) {
         libusb_close(libusbDeviceHandle);
-        throw VantrelError("libusb_get_configuration() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+        throw VantrelError(ErrorKind::NoBoard, "libusb_get_configuration() failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc))
+            .setUsbCode(rc);
     }
     if (configuration != 1) {
         rc = libusb_set_configuration(libusbDeviceHandle, 1);
         if (rc != 0) {
             libusb_close(libusbDeviceHandle);
-            throw VantrelError("libusb_set_configuration(1) failed, rc = (%d):%s\n", rc,
-                               libusb_error_name(rc));
+            throw VantrelError(ErrorKind::NoBoard, "libusb_set_configuration(1) failed, rc = (%d):%s\n", rc,
+                               libusb_error_name(rc))
+                .setUsbCode(rc);
         }
     }
 
@@ -114,7 +121,9 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
     rc = libusb_claim_interface(libusbDeviceHandle, 0);
     if (rc != 0) {
         libusb_close(libusbDeviceHandle);
-        throw VantrelError("libusb_claim_interface(0) failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+        throw VantrelError(ErrorKind::NoBoard, "libusb_claim_interface(0) failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc))
+            .setUsbCode(rc);
     }
 }
 
@@ -127,19 +136,19 @@ void Libusb::Device_Internal::controlTransfer(uint8_t request_type, uint8_t bReq
                                               uint16_t wIndex, std::span<uint8_t> data) {
     // A data stage is at most one endpoint-0 block; a longer one is a fault of the caller.
     if (data.size() > UINT16_MAX) {
-        throw VantrelError("Control transfer of %zu bytes is too long", data.size());
+        throw VantrelError(ErrorKind::Usb, "Control transfer of %zu bytes is too long", data.size());
     }
     const auto wLength = static_cast<uint16_t>(data.size());
     if (libusbDeviceHandle == nullptr) {
-        throw VantrelError("No device open!!");
+        throw VantrelError(ErrorKind::Usb, "No device open!!");
     }
     const int rc = libusb_control_transfer(libusbDeviceHandle, request_type, bRequest, wValue, wIndex,
                                            data.data(), wLength, timeoutValue);
     if (rc < 0) {
-        throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n", rc);
+        throw controlTransferFailed(rc);
     }
     if (rc != wLength) {
-        throw VantrelError("libusb_control_transfer() failed, only %d bytes transferred)\n", rc);
+        throw shortControlTransfer(rc);
     }
 }
 

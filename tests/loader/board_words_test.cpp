@@ -136,7 +136,7 @@ TEST(BoardWords, RefusedLinesSayWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         const Outcome result = run(c.words);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.text.out, c.out);
         EXPECT_EQ(result.text.err.substr(0, c.usage ? usage_start.size() : std::string::npos),
                   c.usage ? usage_start : "");

@@ -139,7 +139,7 @@ class CommandLineRefused : public testing::TestWithParam<RefusedCase> {};
 TEST_P(CommandLineRefused, ReportsErrorWithoutDispatch) {
     const RefusedCase& c = GetParam();
     const Outcome result = run(c.words);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.text.out, "Error: " + c.reason + "\n");
     EXPECT_EQ(result.text.err, c.usage ? USAGE : "");
     EXPECT_TRUE(calls.empty());
