@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class Console;
 class HexInputFile;
 
 // A byte image of fixed maximum size, preset to a fill byte, with a current size counted
@@ -24,7 +25,8 @@ public:
     uint8_t* toArray() { return image.get(); }
     const uint8_t* toArray() const { return image.get(); }
     int32_t compare(const HexImage& other) const;
-    void print(FILE* stream = stdout) const;
+    // The console hex dump of the contents, sent on at once.
+    void print(Console& console) const;
 
     void loadHexFile(const char* filename);
     void loadHexFile(const HexInputFile& file);

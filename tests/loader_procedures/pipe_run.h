@@ -13,8 +13,9 @@ namespace board_test {
 // the control pipe: the same words as BoardRun takes (fx2sim's board options, vantrel's
 // arguments) and the same result (console text, exit status, the transfers as fx2sim logs them,
 // the EEPROM file), with no umockdev, libusb or child process, so that a run takes milliseconds
-// and can be stepped in a debugger. The board stands found and open: what only the real program
-// shows (discovery, opening, access errors, libusb's messages) stays with BoardRun.
+// and can be stepped in a debugger. The program's own command line and board service run on a
+// bus that holds the simulated board alone, which always opens: what only the real program shows
+// (discovery among other devices, opening, access errors, libusb's messages) stays with BoardRun.
 class PipeRun {
 public:
     explicit PipeRun(Firmware firmware = Firmware::Own);

@@ -12,8 +12,9 @@ TEST(ProceduresInProcess, ReadProgramVerifyOnTheEmulatedBoard) {
     ProcedureRun run(boardOf("24LC02"));
     const EepromTypes type = *getEepromType("24LC02");
 
-    const auto read = run.run(
-        [&](ControlPipe& pipe, ProgressSink& progress) { readEeprom(pipe, progress, type, "out.hex"); });
+    const auto read = run.run([&](ControlPipe& pipe, RunContext& context, ProgressSink& progress) {
+        readEeprom(pipe, context, progress, type, "out.hex");
+    });
     EXPECT_EQ(read.error, "");
     EXPECT_NE(
         read.out.find("Firmware download OK\nOriginal EEPROM contents (256 bytes) (saved to out.hex) :\n"),
@@ -21,16 +22,18 @@ TEST(ProceduresInProcess, ReadProgramVerifyOnTheEmulatedBoard) {
         << read.out;
 
     run.work.write("new.hex", ":0400000001020304F2\n:00000001FF\n");
-    const auto program = run.run(
-        [&](ControlPipe& pipe, ProgressSink& progress) { writeEeprom(pipe, progress, type, "new.hex"); });
+    const auto program = run.run([&](ControlPipe& pipe, RunContext& context, ProgressSink& progress) {
+        writeEeprom(pipe, context, progress, type, "new.hex", SAVED_EEPROM_IMAGE_FILENAME);
+    });
     EXPECT_EQ(program.error, "");
     EXPECT_NE(program.out.find("Programming\n....\n"), std::string::npos) << program.out;
     const auto eeprom = run.pipe.board().eepromBytes();
     EXPECT_EQ((std::vector<uint8_t>(eeprom.begin(), eeprom.begin() + 5)),
               (std::vector<uint8_t>{1, 2, 3, 4, 0xFF}));
 
-    const auto verify = run.run(
-        [&](ControlPipe& pipe, ProgressSink& progress) { verifyEeprom(pipe, progress, type, "new.hex"); });
+    const auto verify = run.run([&](ControlPipe& pipe, RunContext& context, ProgressSink& progress) {
+        verifyEeprom(pipe, context, progress, type, "new.hex");
+    });
     EXPECT_EQ(verify.error, "");
     EXPECT_NE(verify.out.find("Current EEPROM contents same as new image - verified OK\n"),
               std::string::npos);
