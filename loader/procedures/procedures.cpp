@@ -1,6 +1,7 @@
 #include "procedures/procedures.h"
 
 #include <exception>
+#include <span>
 
 #include "error/vantrel_error.h"
 #include "fx2/fx2_protocol.h"
@@ -9,6 +10,7 @@
 #include "procedures/access_firmware.h"
 #include "procedures/backup_file.h"
 #include "procedures/failure_outcome_pipe.h"
+#include "procedures/smaller_part.h"
 
 const char* const SAVED_EEPROM_IMAGE_FILENAME = "saved_eeprom_image.hex";
 
@@ -44,10 +46,16 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink
     }
 }
 
-// A file shorter than the part is completed with the fill byte 0xFF.
-void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType) {
-    image.loadHexFile(file);
+// A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
+// larger type saved holds the part twice or more: the repeat is left out.
+void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType,
+                       Console& console) {
+    image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
     image.setSize(eepromType.size);
+    if (image.repeatDropped()) {
+        console.print("Data past the first %u bytes of '%s' repeats them and is left out\n", eepromType.size,
+                      file.name());
+    }
 }
 
 }  // namespace
@@ -77,10 +85,16 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     HexImage new_eeprom_image(eepromType.size, 0xFF);
     std::exception_ptr load_failure;
     try {
-        loadFullSizeImage(new_eeprom_image, new_load_file, eepromType);
+        loadFullSizeImage(new_eeprom_image, new_load_file, eepromType, run.console());
     } catch (...) {
         load_failure = std::current_exception();
     }
+    // A part smaller than the type would take the image's later bytes over its own.
+    refuseSmallerPart({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
+                      load_failure
+                          ? std::span<const uint8_t>{}
+                          : std::span<const uint8_t>{new_eeprom_image.toArray(), new_eeprom_image.getSize()},
+                      eepromType);
     if (!load_failure && isFailedRead(new_eeprom_image)) {
         VantrelError error("Image '%s' starts with 0xCD 0xCD", new_load_filename.c_str());
         error.setAdvice(
@@ -150,7 +164,8 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     original_eeprom_image.print(run.console());
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType);
+    loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType,
+                      run.console());
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
         run.console().print("Current EEPROM contents same as new image - verified OK\n");
