@@ -80,8 +80,9 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     // programs what it held before this run.
     const HexInputFile new_load_file(new_load_filename.c_str());
 
-    // Read ahead only for the one refusal that must come before the backup; any other fault of
-    // the file is reported after the backup and its dump, as the file's reading always was.
+    // Read ahead only for the refusals that must come before the backup; any other fault of the
+    // file is reported after the backup and its dump, so that the user has seen the old contents
+    // and knows where they are kept when the run ends on the file.
     HexImage new_eeprom_image(eepromType.size, 0xFF);
     std::exception_ptr load_failure;
     try {

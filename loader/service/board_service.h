@@ -16,7 +16,7 @@ enum class EepromAction { Read, Program, Verify };
 // Which boards a run serves, as the words before the usual ones choose them.
 struct BoardChoice {
     enum class Mode {
-        // No such words: the one board of the table, exactly as vantrel always served it.
+        // No such words: the one board of the table; the others on the bus do not count.
         TheTable,
         // -d: the one board that `selector` selects.
         Chosen,

@@ -171,7 +171,7 @@ Libusb::Device_Internal::~Device_Internal() {
 
 void Libusb::Device_Internal::controlTransfer(uint8_t request_type, uint8_t bRequest, uint16_t wValue,
                                               uint16_t wIndex, std::span<uint8_t> data) {
-    // A data stage is at most one endpoint-0 block; a longer one is a fault of the caller.
+    // libusb's wLength is 16 bits wide: a longer data stage is a fault of the caller.
     if (data.size() > UINT16_MAX) {
         throw VantrelError(ErrorKind::Usb, "Control transfer of %zu bytes is too long", data.size());
     }
