@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fx2/eeprom_types.h"
+#include "pipe_run.h"
 #include "procedure_run.h"
 
 namespace {
@@ -40,3 +41,24 @@ TEST(ProceduresInProcess, ReadProgramVerifyOnTheEmulatedBoard) {
 }
 
 }  // namespace
+
+namespace board_test {
+namespace {
+
+// The in-process runner runs the program's own command line and board service, the words that
+// choose boards included: the list of the one board on its bus, with no request sent.
+TEST(PipeRunService, ListsTheBoardOnItsBusAndServesItByItsPortPath) {
+    PipeRun run;
+    run.setEeprom(pattern(256, 7));
+    const auto list = run.run(run.boardOptions("24LC02"), {"--list"});
+    EXPECT_EQ(list.exit_status, 0);
+    EXPECT_EQ(list.out, "1-1        bus 001 address 002  04B4:8613  Cypress evaluation board     may open\n");
+    EXPECT_TRUE(list.log.empty());
+
+    const auto read = run.run(run.boardOptions("24LC02"), {"-d", "1-1", "-t", "24LC02", "-r", "out.hex"});
+    EXPECT_EQ(read.exit_status, 0) << read.out;
+    EXPECT_EQ(run.work.read("out.hex"), toIntelHex(pattern(256, 7)));
+}
+
+}  // namespace
+}  // namespace board_test
