@@ -65,28 +65,6 @@ private:
 
 }  // namespace
 
-PipeRun::PipeRun(Firmware firmware) : firmware_(firmware) {
-    if (firmware == Firmware::Own) {
-        std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");
-    } else {
-        work.write("Vend_Ax.hex", FIRMWARE_HEX);
-    }
-}
-
-std::vector<std::string> PipeRun::boardOptions(const std::string& eeprom_type,
-                                               const std::string& vid_pid) const {
-    return {"--board", vid_pid, "--eeprom-type", eeprom_type, "--eeprom", (board / "eeprom.bin").string()};
-}
-
-void PipeRun::setEeprom(const Bytes& contents) const {
-    board.write("eeprom.bin", std::string(contents.begin(), contents.end()));
-}
-
-Bytes PipeRun::eeprom() const {
-    const std::string contents = board.read("eeprom.bin");
-    return {contents.begin(), contents.end()};
-}
-
 RunResult PipeRun::run(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& vantrel_args) const {
     return runWith(sim_options, vantrel_args, nullptr, 0);
