@@ -160,22 +160,13 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     }
     console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
-    EepromAction chosen = EepromAction::Read;
-    switch (action) {
-        case Action_Program:
-        case Action_Saleae:
-            console.write("EEPROM action is Program\n");
-            chosen = EepromAction::Program;
-            break;
-        case Action_Verify:
-            console.write("EEPROM action is Verify\n");
-            chosen = EepromAction::Verify;
-            break;
-        case Action_Read:
-        case Action_None:
-            console.write("EEPROM action is Read\n");
-            break;
-    }
+    // -s programs as -p does; an action is set by now.
+    const EepromAction chosen = action == Action_Verify ? EepromAction::Verify
+                                : action == Action_Read ? EepromAction::Read
+                                                        : EepromAction::Program;
+    console.print("EEPROM action is %s\n", chosen == EepromAction::Verify ? "Verify"
+                                           : chosen == EepromAction::Read ? "Read"
+                                                                          : "Program");
     service.serve(choice, chosen, *type, *filename);
 }
 
