@@ -13,11 +13,13 @@
 // - bytes 1-6 are VID, PID and DID, each low byte first, byte 7 the configuration byte (bit 0:
 //   400 kHz I2C, bit 6: USB disconnected until the firmware connects);
 // - a C2 image goes on with load records from byte 8: length high, length low, RAM address high,
-//   RAM address low, then that many bytes; the length field has 10 bits (at most 1023 bytes); the
+//   RAM address low, then that many bytes; the length field has 10 bits, at most 1023 bytes
+//   (libfx2, software/fx2/__init__.py, FX2Config.append, cuts records there for that reason); the
 //   last record, marked by bit 15 of its length field, is 80 01 E6 00 00: one byte, 0x00, to CPUCS
 //   (0xE600), which releases the 8051 from reset.
 // - the records load the on-chip RAM: program/data RAM 0x0000-0x3FFF (16 KiB, the FX2LP's; the
-//   first FX2 had 8 KiB) and the data RAM at 0xE000-0xE1FF.
+//   first FX2 had 8 KiB) and the data RAM at 0xE000-0xE1FF (the ranges libfx2's FX2Config.append
+//   accepts).
 
 #include <cstddef>
 #include <cstdint>
