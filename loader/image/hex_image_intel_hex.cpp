@@ -41,7 +41,7 @@ bool readLine(FILE* file, std::string& line, bool& ended) {
             break;
         }
         if (line.size() == MAX_LINE_LENGTH) {
-            throw VantrelError("Line too long in hex file");
+            throw VantrelError(ErrorKind::File, "Line too long in hex file");
         }
         line += static_cast<char>(c);
     }
@@ -55,12 +55,24 @@ void expectLineEnd(const char* text, const char* end) {
         text++;
     }
     if (text != end) {
-        throw VantrelError("Text after the checksum in hex file");
+        throw VantrelError(ErrorKind::File, "Text after the checksum in hex file");
     }
 }
 
 // The writer's address field is 16 bits wide and it writes no extended address records.
 constexpr uint32_t MAX_SAVED_IMAGE_SIZE = 0x10000;
+
+const char* const ADDRESS_TOO_LARGE = "Address too large when loading hex file";
+
+VantrelError addressTooLarge(const char* filename, uint64_t address, uint32_t size) {
+    VantrelError error(ErrorKind::File, "%s", ADDRESS_TOO_LARGE);
+    char advice[200];
+    snprintf(advice, sizeof advice,
+             "Hint: '%s' has data at address 0x%04llX, past the end of a %u-byte EEPROM", filename,
+             static_cast<unsigned long long>(address), size);
+    error.setAdvice(advice);
+    return error;
+}
 
 }  // namespace
 
@@ -74,7 +86,7 @@ uint8_t HexImage::getHex(const char*& text) {
     } else if (c >= 'a' && c <= 'f') {
         value = c - 'a' + 10;
     } else {
-        throw VantrelError("Illegal hex character");
+        throw VantrelError(ErrorKind::File, "Illegal hex character");
     }
     text++;
     return value;
@@ -94,30 +106,55 @@ void HexImage::loadHexFile(const char* filename) {
     loadHexFile(HexInputFile(filename));
 }
 
-void HexImage::loadHexFile(const HexInputFile& input) {
+void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
     loaded_image_size = 0;
+    repeat_dropped = false;
     FILE* file = input.stream();
     const char* filename = input.name();
     if (file == nullptr) {
-        throw VantrelError("Failed to open hex file for reading '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Failed to open hex file for reading '%s'", filename);
     }
 
     AddressBase base;
+    // A file that vantrel saved reaches no further than its writer can go.
+    PastEndData beyond;
+    if (past_end == PastEnd_RepeatDropped) {
+        beyond.filename = filename;
+        const uint32_t kept = MAX_SAVED_IMAGE_SIZE - std::min(max_image_size, MAX_SAVED_IMAGE_SIZE);
+        beyond.value.resize(kept);
+        beyond.given.resize(kept);
+    }
     RecordResult result;
     do {
-        result = loadHexRecord(file, base);
+        result = loadHexRecord(file, base, beyond);
     } while (result == Record_Loaded);
     // Stopping quietly here would leave the rest of the file unread and the image cut short.
     if (result == Record_ReadError) {
-        throw VantrelError("Failed to read hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Failed to read hex file '%s'", filename);
     }
     // Only the end record shows that the file is whole: one cut at a line end reads as valid.
     if (result == Record_EndOfFile) {
-        throw VantrelError("No end record in hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "No end record in hex file '%s'", filename);
+    }
+    dropRepeat(beyond);
+}
+
+// Only once the whole file is read are the bytes below known: records come in any order and a
+// later one may overwrite an earlier one.
+void HexImage::dropRepeat(const PastEndData& past_end) {
+    for (uint32_t offset = 0; offset < past_end.given.size(); offset++) {
+        if (!past_end.given[offset]) {
+            continue;
+        }
+        const uint32_t address = max_image_size + offset;
+        if (past_end.value[offset] != image[address % max_image_size]) {
+            throw addressTooLarge(past_end.filename, address, max_image_size);
+        }
+        repeat_dropped = true;
     }
 }
 
-HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
+HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, PastEndData& past_end) {
     std::string line;
     bool ended;
     const bool got_line = readLine(file, line, ended);
@@ -138,7 +175,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
         return Record_EndOfFile;
     }
     if (*text != ':') {
-        throw VantrelError("Expected ':' in hex file");
+        throw VantrelError(ErrorKind::File, "Expected ':' in hex file");
     }
     text++;
 
@@ -148,7 +185,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
     uint8_t sum = static_cast<uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
     const auto checkChecksum = [&text, &sum, end] {
         if (get2Hex(text) != static_cast<uint8_t>(-sum)) {
-            throw VantrelError("Illegal checksum in hex file");
+            throw VantrelError(ErrorKind::File, "Illegal checksum in hex file");
         }
         expectLineEnd(text, end);
     };
@@ -157,7 +194,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
         case RecordType_EOF:
             // Only the two digits after the type are examined: they must read FF.
             if (get2Hex(text) != 0xFF) {
-                throw VantrelError("Illegal checksum in hex file");
+                throw VantrelError(ErrorKind::File, "Illegal checksum in hex file");
             }
             expectLineEnd(text, end);
             return Record_End;
@@ -167,17 +204,26 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
             // of a record that runs past the end of its segment go: such a file is refused rather
             // than read one way of several.
             if ((base.segment_last ? base.linear : base.segment) != 0) {
-                throw VantrelError("Segment and linear addresses mixed in hex file");
+                throw VantrelError(ErrorKind::File, "Segment and linear addresses mixed in hex file");
             }
             if (base.segment_last && uint32_t{address} + count > SEGMENT_SIZE) {
-                throw VantrelError("Record runs past the end of its segment in hex file");
+                throw VantrelError(ErrorKind::File, "Record runs past the end of its segment in hex file");
             }
             uint64_t byte_address = uint64_t{base.segment_last ? base.segment : base.linear} + address;
             for (unsigned i = 0; i < count; i++, byte_address++) {
                 const uint8_t value = get2Hex(text);
                 sum = static_cast<uint8_t>(sum + value);
                 if (byte_address >= max_image_size) {
-                    throw VantrelError("Address too large when loading hex file");
+                    const uint64_t offset = byte_address - max_image_size;
+                    if (past_end.filename == nullptr) {
+                        throw VantrelError(ErrorKind::File, "%s", ADDRESS_TOO_LARGE);
+                    }
+                    if (offset >= past_end.given.size()) {
+                        throw addressTooLarge(past_end.filename, byte_address, max_image_size);
+                    }
+                    past_end.value[offset] = value;
+                    past_end.given[offset] = true;
+                    continue;
                 }
                 loaded_image_size = std::max(loaded_image_size, static_cast<uint32_t>(byte_address + 1));
                 image[byte_address] = value;
@@ -189,7 +235,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
         case RECORD_EXTENDED_SEGMENT_ADDRESS:
         case RECORD_EXTENDED_LINEAR_ADDRESS: {
             if (count != 2) {
-                throw VantrelError("Illegal extended address record in hex file");
+                throw VantrelError(ErrorKind::File, "Illegal extended address record in hex file");
             }
             const uint16_t value = get4Hex(text);
             sum = static_cast<uint8_t>(sum + (value >> 8) + (value & 0xFF));
@@ -213,18 +259,24 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
             return Record_Loaded;
 
         default:
-            throw VantrelError("Unsupported record type %02X in hex file", type);
+            throw VantrelError(ErrorKind::File, "Unsupported record type %02X in hex file", type);
     }
 }
 
 void HexImage::saveHexFile(const char* filename) const {
     if (loaded_image_size > MAX_SAVED_IMAGE_SIZE) {
-        throw VantrelError("Image too large for hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Image too large for hex file '%s'", filename);
     }
-    CheckedOutputFile file(filename, "hex");
-    file.print("%s", hexText().c_str());
-    // The backup taken before programming must survive whatever happens to the board next.
-    file.close();
+    try {
+        CheckedOutputFile file(filename, "hex");
+        file.print("%s", hexText().c_str());
+        // The backup taken before programming must survive whatever happens to the board next.
+        file.close();
+    } catch (VantrelError& error) {
+        // The output file's own errors carry no kind; every one of them is about the file.
+        error.setKindUnlessKnown(ErrorKind::File);
+        throw;
+    }
 }
 
 std::string HexImage::hexText() const {

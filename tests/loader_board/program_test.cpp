@@ -69,7 +69,7 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
 
         const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 5);
         EXPECT_TRUE(std::regex_search(result.out, c.tail)) << result.out;
         EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
         if (std::string(c.kind) == "stall") {
