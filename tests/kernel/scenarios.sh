@@ -76,10 +76,8 @@ with_driver() {
   [ "$STACK" = real ] && echo "driver before: $(driver_of)" >&2
   $V -t 24LC02 -r out.hex
   status=$?
-  if [ "$STACK" = real ]; then
-    await 20 '[ "$(driver_of)" = usbtest ]'
-    echo "driver after: $(driver_of)" >&2
-  fi
+  # At once: the release that gives the board back to the driver ends before vantrel does.
+  [ "$STACK" = real ] && echo "driver after: $(driver_of)" >&2
   return $status
 }
 # The first error line of a run's output, or its last line.
