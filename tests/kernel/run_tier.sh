@@ -44,7 +44,7 @@ if [[ -r /dev/kvm && -w /dev/kvm ]] && grep -qwE 'vmx|svm' /proc/cpuinfo &&
 fi
 echo "kernel tier: $kernel, qemu with $accelerator"
 
-boot "$accelerator" 900 "${FX2_KERNEL_TIER_ARGS:-}" 2>&1 | tr -d '\r' | tee "$work/console.log" | grep -v '^FX2-' || true
+boot "$accelerator" 900 "${FX2_KERNEL_TIER_ARGS:-}" 2>&1 | stdbuf -oL tr -d '\r' | tee "$work/console.log" | grep -v '^FX2-' || true
 echo "kernel tier: $(($(date +%s) - start)) s in all"
 
 echo
