@@ -10,7 +10,7 @@
 #include "cli/input_lookup.h"
 #include "cli/path_terms.h"
 #include "cli/settings.h"
-#include "cli/temp_file_cleanup.h"
+#include "platform/files/output_file.h"
 
 namespace {
 
@@ -53,7 +53,8 @@ int run(int argc, char** argv) {
     if (settings.MaskMode && !settings.OutName.empty()) {
         requireOutputFolder(settings.OutName);
     }
-    installTempFileCleanup();
+    platform::removeTempFileOnTermination();
+    platform::reportFileSizeLimitAsWriteError();
     const std::string directory(directoryPart(settings.InName));
     for (const InputEntry& entry : entries) {
         if (!entry.is_directory) {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "error/vantrel_error.h"
-#include "files/stoppable_open.h"
+#include "platform/files/stop_check.h"
 
 namespace {
 
@@ -51,11 +51,11 @@ StopSignals::StopSignals() {
     ignoring.sa_handler = SIG_IGN;
     sigemptyset(&ignoring.sa_mask);
     sigaction(SIGXFSZ, &ignoring, &earlier_size_limit_handling);
-    setStopCheck(stopIfSignalled);
+    platform::setStopCheck(stopIfSignalled);
 }
 
 StopSignals::~StopSignals() {
-    setStopCheck(nullptr);
+    platform::setStopCheck(nullptr);
     for (int i = 0; i < SIGNAL_COUNT; i++) {
         sigaction(STOP_SIGNALS[i], &earlier_handling[i], nullptr);
     }
