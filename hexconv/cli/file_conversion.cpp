@@ -12,6 +12,7 @@
 #include "cli/file_io.h"
 #include "cli/path_terms.h"
 #include "engine/subset_hex_converter.h"
+#include "platform/paths/path_text.h"
 
 namespace fs = std::filesystem;
 
@@ -19,7 +20,7 @@ namespace {
 
 bool isExistingDirectory(const std::string& name) {
     std::error_code ec;
-    return fs::is_directory(name, ec);
+    return fs::is_directory(platform::pathOf(name), ec);
 }
 
 // In mask mode the output name carries over from file to file, so each output goes to the

@@ -1,7 +1,5 @@
 #include "cli/file_io.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -9,6 +7,7 @@
 
 #include "cli/console.h"
 #include "platform/files/output_file.h"
+#include "platform/memory/address_space.h"
 
 namespace {
 
@@ -36,14 +35,8 @@ FileFailure readError() {
 // Room for a large file's contents, in huge pages where the system gives them on request: reading
 // 16 MiB then takes eight page faults instead of four thousand.
 void reserveLarge(std::string& contents, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = 2u << 20;
     contents.reserve(size);
-    const auto start = reinterpret_cast<std::uintptr_t>(contents.data());
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    platform::requestHugePages(contents.data(), size);
 }
 
 FileFailure outputError(const std::string& name, const platform::OutputError& failure) {

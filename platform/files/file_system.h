@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The file system as both programs see it, the same on every system: paths are UTF-8 text,
 // failures are errno values (a system with codes of its own maps them), files are read as bytes.
@@ -45,5 +46,11 @@ void closeFile(int fd);
 // A second name for an existing file; 0 or the errno value of the failure (EEXIST when the new
 // name is taken).
 int addName(const std::string& existing, const std::string& new_name);
+
+// The names of the regular files (links followed) in folder that a mask's '*' and '?' match, every
+// other character standing for itself, in name order, as the system's own tools match them: on
+// POSIX systems case sensitively, a name that begins with '.' only where the mask has a '.' (as
+// the shell does); on Windows without regard to case, hidden and system files included.
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& mask);
 
 }  // namespace platform

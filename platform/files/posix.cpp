@@ -1,12 +1,14 @@
 // The file system on POSIX systems.
 
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -264,6 +266,29 @@ void closeFile(int fd) {
 
 int addName(const std::string& existing, const std::string& new_name) {
     return ::link(existing.c_str(), new_name.c_str()) == 0 ? 0 : errno;
+}
+
+std::vector<std::string> filesMatching(const std::string& folder, const std::string& mask) {
+    // Only '*' and '?' are wildcards: every other character, '[' and '\\' included, stands for itself.
+    std::string pattern;
+    for (const char c : mask) {
+        if (c != '*' && c != '?') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        // FNM_PERIOD: hidden files (a temporary output left by a killed run among them) stay out.
+        std::error_code kind_unknown;
+        if (::fnmatch(pattern.c_str(), name.c_str(), FNM_PERIOD) == 0 && it->is_regular_file(kind_unknown)) {
+            names.push_back(std::move(name));
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void setStopCheck(void (*check)()) {
