@@ -46,7 +46,10 @@ std::string tempNameFor(const std::string& file_name) {
         letter = kLetters[bits % 62];
         bits /= 62;
     }
-    return "." + keptPart(file_name) + "." + random;
+    // Appended piece by piece: g++ 12 warns of an overlapping copy in a temporary string's insert.
+    std::string name = ".";
+    name.append(keptPart(file_name)).append(".").append(random);
+    return name;
 }
 
 }  // namespace platform::detail
