@@ -13,6 +13,7 @@
 #include "platform/files/output_file.h"
 #include "platform/paths/path_text.h"
 #include "platform/program/program.h"
+#include "platform/signals/stop_requests.h"
 
 namespace {
 

@@ -56,8 +56,4 @@ std::optional<std::string> replacedFile(const std::string& name);
 // signal ends at once. One that stops by itself between steps needs none.
 void removeTempFileOnTermination();
 
-// From here on a file size limit (RLIMIT_FSIZE) shows as a write error instead of ending the
-// process mid-file.
-void reportFileSizeLimitAsWriteError();
-
 }  // namespace platform

@@ -333,10 +333,6 @@ void removeTempFileOnTermination() {
     termination_cleanup = true;
 }
 
-void reportFileSizeLimitAsWriteError() {
-    ::signal(SIGXFSZ, SIG_IGN);
-}
-
 OutputFile::~OutputFile() {
     discard();
 }

@@ -252,9 +252,6 @@ void removeTempFileOnTermination() {
     SetConsoleCtrlHandler(removeTempFileAndEnd, TRUE);
 }
 
-// Windows knows no file size limit of a process.
-void reportFileSizeLimitAsWriteError() {}
-
 OutputFile::~OutputFile() {
     discard();
 }

@@ -20,4 +20,10 @@ std::string ownProgramPath() {
 // The C library's streams write bytes as they are.
 void useBinaryStandardOutput() {}
 
+std::tm localTime(std::time_t time) {
+    std::tm local{};
+    localtime_r(&time, &local);
+    return local;
+}
+
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,8 @@ std::string ownProgramPath();
 // Standard output takes the bytes as they are written, line ends included: for a program that
 // writes CR LF itself. Text mode on Windows would make each LF a CR LF.
 void useBinaryStandardOutput();
+
+// The local time of the program's place, thread-safe.
+std::tm localTime(std::time_t time);
 
 }  // namespace platform
