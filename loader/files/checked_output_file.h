@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/files/output_file.h"
+#include "platform/text/printf_like.h"
 
 // A text file in which every failure, from the open to the close, becomes a VantrelError naming
 // the file. It is written as every output of the tools is (platform/files/output_file.h): a
@@ -16,7 +17,7 @@ public:
     CheckedOutputFile(const CheckedOutputFile&) = delete;
     CheckedOutputFile& operator=(const CheckedOutputFile&) = delete;
 
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print(const char* format, ...) PRINTF_LIKE(2, 3);
 
     // Writes what is left, and puts the file in place; both its contents and its name are on the
     // storage device when this returns. Without it, the old file stays as it was.

@@ -1,5 +1,7 @@
 #include "procedures/board_service.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <exception>
@@ -11,7 +13,6 @@
 
 #include "error/vantrel_error.h"
 #include "fx2/requests.h"
-#include "platform/usb_access/usb_access.h"
 #include "procedures/board_console.h"
 #include "procedures/board_files.h"
 #include "procedures/board_progress.h"
@@ -236,10 +237,14 @@ void listBoards() {
     for (const ServiceableBoard& board : boards) {
         const AttachedDevice& device = board.device;
         // What opening it would need; asking the node sends nothing to the board.
-        const bool may_open = platform::mayOpenUsbDevice(device.bus, device.address);
+        const bool may_open = access(device.deviceNode().c_str(), R_OK | W_OK) == 0;
         std::printf("%-10s bus %03u address %03u  %s  %-28s %s\n", device.port_path.c_str(), device.bus,
                     device.address, device.ids().c_str(), board.description,
-                    may_open ? "may open" : platform::usbAccessAdvice(device.bus, device.address).c_str());
+                    may_open
+                        ? "may open"
+                        : ("no access to " + device.deviceNode() + ": install the udev rule " +
+                           UDEV_RULE_FILE_NAME + " (see 'man vantrel') and replug the board, or run as root")
+                              .c_str());
     }
 }
 

@@ -1,17 +1,17 @@
 #pragma once
 
+#include <signal.h>
+
 #include <string>
 
-#include "platform/signals/stop_requests.h"
-
-// SIGINT (Ctrl-C), SIGTERM and SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console)
-// end a run only where it looks for them, between two USB
+// SIGINT (Ctrl-C), SIGTERM and SIGHUP end a run only where it looks for them, between two USB
 // transfers and while a FIFO waits for its partner, so that no transfer is cut off, no file is
 // left half-written and the board is always released. A standard output that can no longer be
 // written ends the run at the same places.
 
-// Notes the stop requests while it exists (platform/signals), and lets a wait for a FIFO's
-// partner end on one.
+// Notes the three signals while it exists; one that was ignored (as under nohup) stays ignored.
+// SIGXFSZ is ignored, so that a file size limit shows as a write error instead of ending the
+// process mid-file. The earlier handling of all four returns when it ends.
 class StopSignals {
 public:
     StopSignals();
@@ -19,8 +19,11 @@ public:
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
 
+    static constexpr int SIGNAL_COUNT = 3;
+
 private:
-    platform::StopRequestsNoted noted;
+    struct sigaction earlier_handling[SIGNAL_COUNT];
+    struct sigaction earlier_size_limit_handling;
 };
 
 // Once one of the signals has come, ends the run with a VantrelError that names it and what the

@@ -29,6 +29,12 @@ std::string portPath(uint8_t bus, const std::vector<uint8_t>& ports) {
 
 }  // namespace
 
+std::string AttachedDevice::deviceNode() const {
+    char node[32];
+    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
+    return node;
+}
+
 std::string AttachedDevice::ids() const {
     char text[16];
     std::snprintf(text, sizeof text, "%04X:%04X", vid, pid);

@@ -20,6 +20,8 @@ struct AttachedDevice {
     uint16_t vid;
     uint16_t pid;
 
+    // "/dev/bus/usb/001/005", the node that opening it opens.
+    std::string deviceNode() const;
     // "04B4:8613", as the user writes it after -d.
     std::string ids() const;
 };

@@ -6,7 +6,20 @@
 #include <thread>
 
 #include "error/vantrel_error.h"
-#include "platform/usb_access/usb_access.h"
+
+namespace {
+
+// Lack of access is the usual trouble on a desktop: say which node it is and how to get access.
+std::string accessAdvice(libusb_device* device) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Hint: no write access to /dev/bus/usb/%03u/%03u; install the udev rule %s (see 'man "
+                  "vantrel') and replug the board, or run as root",
+                  libusb_get_bus_number(device), libusb_get_device_address(device), UDEV_RULE_FILE_NAME);
+    return text;
+}
+
+}  // namespace
 
 Libusb::Libusb() {
     const int rc = libusb_init(&context);
@@ -75,8 +88,7 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
     if (rc != 0) {
         VantrelError error("libusb_open() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
         if (rc == LIBUSB_ERROR_ACCESS) {
-            error.setAdvice(platform::usbAccessHint(libusb_get_bus_number(device.device),
-                                                    libusb_get_device_address(device.device)));
+            error.setAdvice(accessAdvice(device.device));
         }
         throw error;
     }
