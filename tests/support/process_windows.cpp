@@ -16,7 +16,8 @@ std::wstring widen(const std::string& text) {
     if (text.empty()) {
         return {};
     }
-    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
     return wide;
@@ -106,7 +107,8 @@ ProcessResult runProcess(const std::vector<std::string>& argv, const ProcessOpti
     CloseHandle(startup.hStdOutput);
     CloseHandle(startup.hStdError);
     if (!started) {
-        throw std::system_error(static_cast<int>(start_error), std::system_category(), "CreateProcessW " + argv[0]);
+        throw std::system_error(static_cast<int>(start_error), std::system_category(),
+                                "CreateProcessW " + argv[0]);
     }
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
