@@ -258,6 +258,10 @@ OutputFile::~OutputFile() {
 
 OutputResult OutputFile::open(const std::string& name) {
     const std::optional<std::string> target = replacedFile(name);
+    if (!target && factsOfPath(name).kind == FileKind::Folder) {
+        // As POSIX systems say it; Windows' own word for it is "access denied".
+        return OutputError{OutputStep::Open, EISDIR};
+    }
     if (!target) {
         through = true;
         fd = descriptorOf(CreateFileW(widen(name).c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
