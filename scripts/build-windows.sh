@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds vantrel.exe and hexconv.exe for 64-bit Windows with Debian's mingw-w64, their tests
-# (run under wine by `ctest`), and the zip for Windows users.
+# (run under wine by `ctest` in the build folder), and the zip for Windows users
+# (<build-dir>/packages/fx2-eeprom-tools-<version>-windows-x64.zip).
 # Usage: build-windows.sh [build-dir]   (default: build-windows)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -24,9 +25,13 @@ if [[ ! -f "$deps/prefix/lib/pkgconfig/libusb-1.0.pc" ]]; then
   source_dir="$(find "$deps/source" -mindepth 1 -maxdepth 1 -type d -name 'libusb-1.0-*' | head -n 1)"
   (cd "$source_dir" &&
     ./configure -q --host=x86_64-w64-mingw32 --prefix="$deps/prefix" --disable-static \
-      LDFLAGS="-Wl,--no-insert-timestamp" &&
-    make -s -j "$jobs" && make -s install)
+      CFLAGS="-O2 -ffile-prefix-map=$source_dir=libusb" LDFLAGS="-s -Wl,--no-insert-timestamp" &&
+    make -s -j "$jobs" && make -s install &&
+    install -D -m 644 COPYING "$deps/prefix/share/doc/libusb/COPYING")
 fi
+
+# Every file of the zip is dated by the last commit, so that the same sources give the same zip.
+export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}"
 
 export PKG_CONFIG_LIBDIR="$deps/prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
 cmake -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

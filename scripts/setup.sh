@@ -18,7 +18,7 @@ if [[ "${1:-}" == "--bench" ]]; then
 fi
 # The Windows build: the cross compiler, wine for its tests, and what builds libusb and the zip.
 if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64 autoconf automake libtool zip)
+  packages+=(g++-mingw-w64-x86-64-posix wine64 zip)
 fi
 
 missing=()
