@@ -41,8 +41,8 @@ public:
                 return;
             }
             if (error != EEXIST) {
-                throw VantrelError("Unable to keep earlier backup as '%s' (%s)", name.c_str(),
-                                   platform::reasonText(error).c_str());
+                throw VantrelError(ErrorKind::File, "Unable to keep earlier backup as '%s' (%s)",
+                                   name.c_str(), platform::reasonText(error).c_str());
             }
         }
     }
