@@ -92,9 +92,10 @@ void fatalError(std::string_view message, ExitCode code) {
     std::exit(code);
 }
 
-void fatalError(std::string_view message, std::string_view reason, ExitCode code) {
+void fatalError(std::string_view message, std::string_view note, ExitCode code, ConsoleNote kind) {
     writeLine(std::string("Error: ").append(message).append("."));
-    writeLine(std::string("Reason: ").append(reason).append("."));
+    writeLine(kind == ConsoleNote::Reason ? std::string("Reason: ").append(note).append(".")
+                                          : std::string("Hint: ").append(note));
     std::exit(code);
 }
 

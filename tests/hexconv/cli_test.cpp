@@ -291,19 +291,22 @@ TEST_F(HexconvCli, FailedConversionsKeepOlderOutput) {
          {"x.hex"},
          "x.hex",
          ":0100000011EE\r\n:020000040000FA\r\n:00000001FF",
-         kBanner + error("Input hex file \"x.hex\" contains unsupported records"),
+         kBanner + error("Input hex file \"x.hex\" contains unsupported records") +
+             hint("line 2 \":020000040000FA\": a record of type 04, which only -x reads; -x reads this file"),
          253},
         {"bad checksum",
          {"x.hex"},
          "x.hex",
          ":0100000011EF\r\n:00000001FF",
-         kBanner + error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted"),
+         kBanner + error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted") +
+             hint("line 1 \":0100000011EF\": wrong checksum"),
          252},
         {"not hex at all",
          {"x.hex", "-s"},
          "x.hex",
          "hello",
-         error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted"),
+         error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted") +
+             hint("line 1 \"hello\": not an Intel HEX data record"),
          252},
         {"binary from hex beyond 16 MiB",
          {"x.hex"},
@@ -367,7 +370,8 @@ TEST_F(HexconvCli, ErrorMidBatchKeepsEarlierOutputs) {
     const ProcessResult r = run({"*.hex"});
     EXPECT_EQ(r.exit_status, 252);
     EXPECT_EQ(r.out, kBanner + line("a.hex --> a.bin") +
-                         error("Input hex file \"b.hex\" is'nt IntelHex format or corrupted"));
+                         error("Input hex file \"b.hex\" is'nt IntelHex format or corrupted") +
+                         hint("line 1 \"garbage\": not an Intel HEX data record"));
     EXPECT_EQ(dir.read("a.bin"), kBin);
     EXPECT_FALSE(dir.exists("b.bin"));
     EXPECT_FALSE(dir.exists("c.bin"));

@@ -1,0 +1,138 @@
+#include "cli/file_info.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "cli/arguments.h"
+#include "cli/console.h"
+#include "cli/content_probe.h"
+#include "cli/extended_conversion.h"
+#include "cli/file_conversion.h"
+#include "cli/file_io.h"
+#include "cli/input_lookup.h"
+#include "cli/path_terms.h"
+#include "engine/crc32.h"
+#include "engine/extended_hex_reader.h"
+#include "engine/large_buffer.h"
+
+namespace {
+
+// More ranges than this are summed up in one line: a file of scattered bytes has millions.
+constexpr std::size_t kRangesShown = 16;
+
+std::string formatted(const char* format, unsigned long long value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+std::string bytes(std::uint64_t count) {
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
+void showRanges(const std::vector<TDataRange>& ranges) {
+    std::uint64_t total = 0;
+    for (const TDataRange& r : ranges) {
+        total += r.Last - r.First + 1;
+    }
+    if (ranges.empty()) {
+        writeLine("  Data: none");
+        return;
+    }
+    writeLine("  Data: " + bytes(total) + " in " + std::to_string(ranges.size()) +
+              (ranges.size() == 1 ? " range" : " ranges"));
+    for (std::size_t i = 0; i < ranges.size() && i < kRangesShown; ++i) {
+        writeLine("    " + formatted("0x%06llX", ranges[i].First) + "-" +
+                  formatted("0x%06llX", ranges[i].Last) + " (" + bytes(ranges[i].Last - ranges[i].First + 1) +
+                  ")");
+    }
+    if (ranges.size() > kRangesShown) {
+        writeLine("    and " + std::to_string(ranges.size() - kRangesShown) + " more");
+    }
+}
+
+// What every block ends with: the image's size and its CRC-32, which a HEX file and the binary
+// that -x makes of it share.
+void showImage(std::string_view image, bool holes, std::uint8_t fill) {
+    writeLine("  Image: " + bytes(image.size()) +
+              (holes ? " from address 0, holes filled with " + formatted("%02llX", fill) : std::string()));
+    writeLine("  CRC-32 of the image: " + formatted("0x%08llX", crc32(image)));
+}
+
+void showHexFile(const std::string& name, const InputFile& input, std::uint8_t fill) {
+    const TExtendedHexResult result = readExtendedHexFile(name, input, fill);
+    std::string types;
+    for (unsigned type = 0; type <= 5; ++type) {
+        if ((result.TypesSeen >> type & 1) != 0) {
+            types += formatted(" %02llX", type);
+        }
+    }
+    writeLine("  Kind: Intel HEX, records of type" + types);
+    showRanges(dataRanges(result));
+    if (result.StartSegment) {
+        writeLine("  Start address: " + formatted("%04llX", *result.StartSegment >> 16) + ":" +
+                  formatted("%04llX", *result.StartSegment & 0xFFFF) + " (CS:IP, type 03)");
+    }
+    if (result.StartLinear) {
+        writeLine("  Start address: " + formatted("0x%08llX", *result.StartLinear) + " (type 05)");
+    }
+    showImage(result.BIN, result.HoleBits != nullptr, fill);
+}
+
+void showBinaryFile(const std::string& name, const InputFile& input, std::uint8_t fill) {
+    LargeBuffer contents(kExtendedMaxImageSize + 1);
+    std::size_t size = 0;
+    if (const auto failure = readWholeFile(input, contents, size)) {
+        fatalFileError(*failure);
+    }
+    if (size > kExtendedMaxImageSize) {
+        fatalError("Input binary file " + inQuotes(name) + " is too large (more than " +
+                       std::to_string(kExtendedMaxImageSize) + " bytes)",
+                   ExitCode_ConversionFailure);
+    }
+    const std::string_view image(contents.data(), size);
+    writeLine("  Kind: binary");
+    showRanges(size == 0 ? std::vector<TDataRange>{} : std::vector<TDataRange>{{0, size - 1}});
+    showImage(image, false, fill);
+}
+
+void showFile(const std::string& name, std::uint8_t fill) {
+    InputFile input;
+    if (const auto failure = input.open(name)) {
+        fatalFileError(*failure);
+    }
+    writeLine("File: " + name);
+    if (holdsIntelHex(name).value_or(extension(name) == ".hex")) {
+        showHexFile(name, input, fill);
+    } else {
+        showBinaryFile(name, input, fill);
+    }
+}
+
+}  // namespace
+
+int showFileInfo(const std::vector<std::string>& words) {
+    Settings settings;
+    const std::vector<std::string> names = classifyInfoArguments(words, settings);
+    if (names.empty()) {
+        fatalError("no input file given to --info", ExitCode_CommandLine);
+    }
+    for (const std::string& in_name : names) {
+        const bool mask = in_name.find_first_of("*?") != std::string::npos;
+        const std::vector<InputEntry> entries = findInputEntries(in_name, mask);
+        if (entries.empty()) {
+            fatalError("input file " + inQuotes(in_name) + " not found", ExitCode_CommandLine);
+        }
+        const std::string directory(directoryPart(in_name));
+        for (const InputEntry& entry : entries) {
+            if (!entry.is_directory) {
+                showFile(directory + entry.name, settings.FillByte);
+            }
+            if (!mask) {
+                break;
+            }
+        }
+    }
+    return ExitCode_Ok;
+}
