@@ -118,21 +118,25 @@ int showFileInfo(const std::vector<std::string>& words) {
     if (names.empty()) {
         fatalError("no input file given to --info", ExitCode_CommandLine);
     }
+    // Every name is looked up before the first block, so that a wrong one shows nothing else.
+    std::vector<std::string> files;
     for (const std::string& in_name : names) {
         const bool mask = in_name.find_first_of("*?") != std::string::npos;
         const std::vector<InputEntry> entries = findInputEntries(in_name, mask);
         if (entries.empty()) {
             fatalError("input file " + inQuotes(in_name) + " not found", ExitCode_CommandLine);
         }
-        const std::string directory(directoryPart(in_name));
         for (const InputEntry& entry : entries) {
             if (!entry.is_directory) {
-                showFile(directory + entry.name, settings.FillByte);
+                files.push_back(std::string(directoryPart(in_name)) + entry.name);
             }
             if (!mask) {
                 break;
             }
         }
+    }
+    for (const std::string& file : files) {
+        showFile(file, settings.FillByte);
     }
     return ExitCode_Ok;
 }

@@ -6,7 +6,9 @@
 
 namespace {
 
-bool isRecordLine(std::string_view line) {
+// A wrong checksum does not make the line data: such a file is HEX that got damaged, and its error
+// should say so rather than have it wrapped as binary.
+bool hasRecordShape(std::string_view line) {
     if (line.size() < 11) {
         return false;
     }
@@ -16,8 +18,8 @@ bool isRecordLine(std::string_view line) {
     }
     std::array<char, 255 + 5> bytes{};
     unsigned sum = 0;
-    // The count, the address, the type, the data and the checksum: count + 5 bytes that sum to 0.
-    return decodeHexBytes(line.data() + 1, count + 5, bytes.data(), sum) && (sum & 0xFF) == 0;
+    // The count, the address, the type, the data and the checksum: count + 5 bytes.
+    return decodeHexBytes(line.data() + 1, count + 5, bytes.data(), sum);
 }
 
 }  // namespace
@@ -28,5 +30,5 @@ TContentKind contentKind(std::string_view head) {
         return TContentKind::ckBlank;
     }
     const std::string_view line = head.substr(first, head.find_first_of("\r\n", first) - first);
-    return line[0] == ':' && isRecordLine(line) ? TContentKind::ckIntelHex : TContentKind::ckBinary;
+    return line[0] == ':' && hasRecordShape(line) ? TContentKind::ckIntelHex : TContentKind::ckBinary;
 }

@@ -9,8 +9,8 @@ inline constexpr std::size_t kContentProbeSize = 0x10000;
 
 enum class TContentKind {
     // The first character other than a blank or a line end is ':', and the line from there is
-    // one whole record (hex digits, its byte count's length, a right checksum) followed by a line
-    // end or the end of the file.
+    // one whole record (hex digits only, as many as its byte count gives; the checksum is the
+    // reader's to check) followed by a line end or the end of the file.
     ckIntelHex,
     ckBinary,
     // Nothing but blanks and line ends, or nothing at all: no sign either way.
