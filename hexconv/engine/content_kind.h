@@ -5,7 +5,7 @@
 #include <string_view>
 
 // How much of the start of a file the test looks at; blanks beyond it leave the file binary.
-inline constexpr std::size_t kContentProbeSize = 0x10000;
+inline constexpr std::size_t kContentProbeSize = 0x2000;
 
 enum class TContentKind {
     // The first character other than a blank or a line end is ':', and the line from there is
