@@ -328,6 +328,28 @@ TEST(HexconvCliExtended, InfoShowsEachFile) {
               std::string::npos)
         << r.out;
 
+    // An image that starts with a boot record shows it, and whether the boot loader takes it.
+    const std::string c2 = std::string("\xC2\xB4\x04\x13\x86\x01\x00\x41", 8);
+    dir.write("c2.bin", c2 + std::string("\x00\x03\x00\x00\x02\x00\x10\x80\x01\xE6\x00\x00", 12));
+    dir.write("demo.bin", c2 + "text after the header");
+    dir.write("ids.hex",
+              hexRecord(0x00, 0, {0xC0, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x01}) + "\n:00000001FF\n");
+    r = runIn(dir.path(), {"--info", "c2.bin", "demo.bin", "ids.hex"});
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string c2_line =
+        "  Boot record: C2, 04B4:8613 DID 0001, config 0x41 (400 kHz, starts disconnected)\r\n";
+    EXPECT_NE(r.out.find(c2_line + "  Boot firmware: well formed: 1 segment of 3 bytes in all, then the CPU "
+                                   "starts\r\nFile: demo.bin"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(c2_line +
+                   "  Boot firmware: not well formed: the load record at offset 0x8 is longer than 1023 "
+                   "bytes\r\nFile: ids.hex"),
+        std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("  Boot record: C0, 0925:3881 DID 0000, config 0x01 (400 kHz)\r\n")) << r.out;
+
     // A bad file ends the run with its error, after the blocks before it.
     dir.write("bad.hex", ":0100000011EF\r\n:00000001FF");
     r = runIn(dir.path(), {"--info", "b.bin", "bad.hex"});
