@@ -218,7 +218,15 @@ TEST_F(HexconvPeers, GeneratedFilesReadAlike) {
 TEST_F(HexconvPeers, OurFirmwareAsSdccWritesIt) {
     TempDir dir;
     dir.write("firmware.ihx", test_support::readFile(FIRMWARE_IHX));
-    EXPECT_EQ(run(dir, {HEXCONV_BINARY, "firmware.ihx", "-h", "-s"}).exit_status, 252);
+    const ProcessResult refused = run(dir, {HEXCONV_BINARY, "firmware.ihx", "-h", "-s"});
+    EXPECT_EQ(refused.exit_status, 252);
+    EXPECT_TRUE(
+        refused.out.starts_with("Error: Input hex file \"firmware.ihx\" is'nt IntelHex format or "
+                                "corrupted.\r\nHint: line "))
+        << refused.out;
+    EXPECT_TRUE(
+        refused.out.ends_with("(records out of address order or overlapping); -x reads this file\r\n"))
+        << refused.out;
     const ProcessResult r = run(dir, {HEXCONV_BINARY, "firmware.ihx", "-h", "-x", "-s"});
     ASSERT_EQ(r.exit_status, 0) << r.out;
     const std::string image = dir.read("firmware.bin");
@@ -425,6 +433,13 @@ TEST_F(HexconvPeers, ExtendedModeChoosesTheDirectionByContent) {
     if (!srec_cat.empty()) {
         ASSERT_EQ(run(dir, {srec_cat, "image.dat", "-binary", "-o", "srec.HEX", "-intel"}).exit_status, 0);
         hex_files.push_back("srec.HEX");
+        // The default mode refuses srec_cat's address record, and says which line holds it.
+        const ProcessResult refused = run(dir, {HEXCONV_BINARY, "srec.HEX", "-h", "-s", "-o=default.bin"});
+        EXPECT_EQ(refused.exit_status, 253);
+        EXPECT_NE(refused.out.find("\r\nHint: line 1 \":020000040000FA\": a record of type 04, which only -x "
+                                   "reads; -x reads this file\r\n"),
+                  std::string::npos)
+            << refused.out;
     }
     for (const std::string& name : hex_files) {
         const ProcessResult r = run(dir, {HEXCONV_BINARY, name, "-x"});
