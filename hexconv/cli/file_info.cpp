@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string_view>
 
+#include "boot_image.h"
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/content_probe.h"
@@ -12,7 +14,6 @@
 #include "cli/file_io.h"
 #include "cli/input_lookup.h"
 #include "cli/path_terms.h"
-#include "engine/boot_record.h"
 #include "engine/crc32.h"
 #include "engine/extended_hex_reader.h"
 #include "engine/large_buffer.h"
@@ -53,55 +54,17 @@ void showRanges(const std::vector<TDataRange>& ranges) {
     }
 }
 
-std::string bootFaultText(const TBootRecord& boot) {
-    const std::string at = "the load record at offset " + formatted("0x%llX", boot.FaultOffset);
-    const std::string last = "the last record (at offset " + formatted("0x%llX", boot.FaultOffset) + ")";
-    switch (boot.Fault) {
-        case TBootFault::bfRecordCutShort:
-            return "the image ends inside " + at + ", before the last record";
-        case TBootFault::bfTooLong:
-            return at + " is longer than 1023 bytes";
-        case TBootFault::bfOutsideRam:
-            return at + " writes " + formatted("%04llX", boot.FaultAddress) +
-                   " on, outside the RAM that the boot loader fills (0000-3FFF, E000-E1FF)";
-        case TBootFault::bfLastNotCpucs:
-            return last + " does not write one byte to CPUCS (E600)";
-        case TBootFault::bfCpuHeld:
-            return last + " holds the CPU in reset";
-        case TBootFault::bfHeaderCutShort:
-        case TBootFault::bfNone:
-            break;
-    }
-    return {};
-}
-
-// The boot record that the FX2's boot loader would find at the start of the image, if any.
+// The boot record that the FX2's boot loader would find at the start of the image, as vantrel
+// shows it, if the image starts with one.
 void showBootRecord(std::string_view image) {
-    const TBootRecord boot = decodeBootRecord(image);
-    if (boot.Kind == TBootKind::bkNone) {
+    const fx2boot::BootImage boot = fx2boot::decodeBootImage(
+        std::span(reinterpret_cast<const std::uint8_t*>(image.data()), image.size()));
+    if (boot.kind == fx2boot::BootKind::None) {
         return;
     }
-    const std::string kind = boot.Kind == TBootKind::bkC0 ? "C0" : "C2";
-    if (boot.Fault == TBootFault::bfHeaderCutShort) {
-        writeLine("  Boot record: " + kind + ", cut short: " + std::to_string(image.size()) +
-                  " of its 8 bytes");
-        return;
+    for (const std::string& text : fx2boot::summaryLines(boot)) {
+        writeLine("  " + text);
     }
-    writeLine("  Boot record: " + kind + ", " + formatted("%04llX", boot.Vid) + ":" +
-              formatted("%04llX", boot.Pid) + " DID " + formatted("%04llX", boot.Did) + ", config " +
-              formatted("0x%02llX", boot.Config) + " (" +
-              ((boot.Config & kBootConfig400kHz) != 0 ? "400 kHz" : "100 kHz") +
-              ((boot.Config & kBootConfigDisconnect) != 0 ? ", starts disconnected" : "") + ")");
-    if (boot.Kind != TBootKind::bkC2) {
-        return;
-    }
-    if (boot.Fault != TBootFault::bfNone) {
-        writeLine("  Boot firmware: not well formed: " + bootFaultText(boot));
-        return;
-    }
-    writeLine("  Boot firmware: well formed: " + std::to_string(boot.Segments) +
-              (boot.Segments == 1 ? " segment of " : " segments of ") + bytes(boot.FirmwareBytes) +
-              " in all, then the CPU starts");
 }
 
 // What every block ends with: the image's size and its CRC-32, which a HEX file and the binary

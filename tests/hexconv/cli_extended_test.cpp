@@ -336,19 +336,17 @@ TEST(HexconvCliExtended, InfoShowsEachFile) {
               hexRecord(0x00, 0, {0xC0, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x01}) + "\n:00000001FF\n");
     r = runIn(dir.path(), {"--info", "c2.bin", "demo.bin", "ids.hex"});
     EXPECT_EQ(r.exit_status, 0);
-    const std::string c2_line =
-        "  Boot record: C2, 04B4:8613 DID 0001, config 0x41 (400 kHz, starts disconnected)\r\n";
-    EXPECT_NE(r.out.find(c2_line + "  Boot firmware: well formed: 1 segment of 3 bytes in all, then the CPU "
-                                   "starts\r\nFile: demo.bin"),
+    const std::string c2_line = "  Boot image: C2, 04B4:8613 DID 0001, config 0x41: 400 kHz, disconnect; ";
+    EXPECT_NE(r.out.find(c2_line + "1 segment, 3 bytes of firmware, then starts the CPU\r\nFile: demo.bin"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(
-        r.out.find(c2_line +
-                   "  Boot firmware: not well formed: the load record at offset 0x8 is longer than 1023 "
-                   "bytes\r\nFile: ids.hex"),
-        std::string::npos)
+    EXPECT_NE(r.out.find(c2_line +
+                         "0 segments, 0 bytes of firmware\r\n  Boot image problem: record 1 at EEPROM 0x0008 "
+                         "has the length field 0x7465: the boot loader takes at most 1023 bytes (10 bits)\r\n"
+                         "File: ids.hex"),
+              std::string::npos)
         << r.out;
-    EXPECT_TRUE(r.out.ends_with("  Boot record: C0, 0925:3881 DID 0000, config 0x01 (400 kHz)\r\n")) << r.out;
+    EXPECT_TRUE(r.out.ends_with("  Boot image: C0, 0925:3881 DID 0000, config 0x01: 400 kHz\r\n")) << r.out;
 
     // A bad file ends the run with its error, after the blocks before it.
     dir.write("bad.hex", ":0100000011EF\r\n:00000001FF");
