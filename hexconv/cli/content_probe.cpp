@@ -10,7 +10,13 @@
 #include "engine/content_kind.h"
 
 std::optional<bool> holdsIntelHex(const std::string& name) {
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+    // A FIFO is never opened here: a writer waiting for its reader would take this look for the
+    // reading, and lose its data when the look ends. O_NONBLOCK keeps a FIFO put in place of the
+    // file in between from holding the run.
+    struct stat named {};
+    if (::stat(name.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) {
+        return std::nullopt;
+    }
     const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return std::nullopt;
