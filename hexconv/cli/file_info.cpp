@@ -33,24 +33,19 @@ std::string bytes(std::uint64_t count) {
     return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
-void showRanges(const std::vector<TDataRange>& ranges) {
-    std::uint64_t total = 0;
-    for (const TDataRange& r : ranges) {
-        total += r.Last - r.First + 1;
-    }
-    if (ranges.empty()) {
+void showRanges(const TDataRanges& ranges) {
+    if (ranges.Count == 0) {
         writeLine("  Data: none");
         return;
     }
-    writeLine("  Data: " + bytes(total) + " in " + std::to_string(ranges.size()) +
-              (ranges.size() == 1 ? " range" : " ranges"));
-    for (std::size_t i = 0; i < ranges.size() && i < kRangesShown; ++i) {
-        writeLine("    " + formatted("0x%06llX", ranges[i].First) + "-" +
-                  formatted("0x%06llX", ranges[i].Last) + " (" + bytes(ranges[i].Last - ranges[i].First + 1) +
-                  ")");
+    writeLine("  Data: " + bytes(ranges.Bytes) + " in " + std::to_string(ranges.Count) +
+              (ranges.Count == 1 ? " range" : " ranges"));
+    for (const TDataRange& r : ranges.First) {
+        writeLine("    " + formatted("0x%06llX", r.First) + "-" + formatted("0x%06llX", r.Last) + " (" +
+                  bytes(r.Last - r.First + 1) + ")");
     }
-    if (ranges.size() > kRangesShown) {
-        writeLine("    and " + std::to_string(ranges.size() - kRangesShown) + " more");
+    if (ranges.Count > ranges.First.size()) {
+        writeLine("    and " + std::to_string(ranges.Count - ranges.First.size()) + " more");
     }
 }
 
@@ -85,7 +80,7 @@ void showHexFile(const std::string& name, const InputFile& input, std::uint8_t f
         }
     }
     writeLine("  Kind: Intel HEX, records of type" + types);
-    showRanges(dataRanges(result));
+    showRanges(dataRanges(result, kRangesShown));
     if (result.StartSegment) {
         writeLine("  Start address: " + formatted("%04llX", *result.StartSegment >> 16) + ":" +
                   formatted("%04llX", *result.StartSegment & 0xFFFF) + " (CS:IP, type 03)");
@@ -109,7 +104,11 @@ void showBinaryFile(const std::string& name, const InputFile& input, std::uint8_
     }
     const std::string_view image(contents.data(), size);
     writeLine("  Kind: binary");
-    showRanges(size == 0 ? std::vector<TDataRange>{} : std::vector<TDataRange>{{0, size - 1}});
+    TDataRanges whole;
+    if (size != 0) {
+        whole = {{{0, size - 1}}, 1, size};
+    }
+    showRanges(whole);
     showImage(image, false, fill);
 }
 

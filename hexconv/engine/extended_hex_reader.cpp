@@ -450,8 +450,8 @@ bool isHoleIn(const TExtendedHexResult& result, std::uint64_t address) {
 
 }  // namespace
 
-std::vector<TDataRange> dataRanges(const TExtendedHexResult& result) {
-    std::vector<TDataRange> ranges;
+TDataRanges dataRanges(const TExtendedHexResult& result, std::size_t listed) {
+    TDataRanges ranges;
     const std::uint64_t size = result.BIN.size();
     std::uint64_t address = 0;
     while (address < size) {
@@ -465,7 +465,11 @@ std::vector<TDataRange> dataRanges(const TExtendedHexResult& result) {
         while (address < size && !isHoleIn(result, address)) {
             ++address;
         }
-        ranges.push_back({first, address - 1});
+        if (ranges.Count < listed) {
+            ranges.First.push_back({first, address - 1});
+        }
+        ++ranges.Count;
+        ranges.Bytes += address - first;
     }
     return ranges;
 }

@@ -70,8 +70,14 @@ struct TDataRange {
     std::uint64_t Last = 0;
 };
 
-// The runs of the result's image that data records wrote, in rising order.
-std::vector<TDataRange> dataRanges(const TExtendedHexResult& result);
+// The runs of the result's image that data records wrote: the first few in rising order, how many
+// there are and how many bytes they hold (a file of scattered bytes has millions of runs).
+struct TDataRanges {
+    std::vector<TDataRange> First;
+    std::size_t Count = 0;
+    std::uint64_t Bytes = 0;
+};
+TDataRanges dataRanges(const TExtendedHexResult& result, std::size_t listed);
 // Whether a data record wrote any address from first to last.
 bool holdsDataIn(const TExtendedHexResult& result, std::uint64_t first, std::uint64_t last);
 

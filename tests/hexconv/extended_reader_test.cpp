@@ -116,14 +116,20 @@ TEST(HexconvExtendedReader, RangesTypesAndStartAddresses) {
                hexRecord(0x03, 0, {0x12, 0x34, 0, 0x10}), kEnd});
     const TExtendedHexResult r = extendedHexToBin(text, 0xFF);
     ASSERT_EQ(r.Fault, F::efNone);
-    const std::vector<TDataRange> ranges = dataRanges(r);
-    ASSERT_EQ(ranges.size(), 3u);
-    EXPECT_EQ(ranges[0].First, 0x04u);
-    EXPECT_EQ(ranges[0].Last, 0x05u);
-    EXPECT_EQ(ranges[1].First, 0x0Eu);
-    EXPECT_EQ(ranges[1].Last, 0x12u);
-    EXPECT_EQ(ranges[2].First, 0x10000u);
-    EXPECT_EQ(ranges[2].Last, 0x10000u);
+    const TDataRanges all = dataRanges(r, 3);
+    ASSERT_EQ(all.First.size(), 3u);
+    EXPECT_EQ(all.Count, 3u);
+    EXPECT_EQ(all.Bytes, 2u + 5u + 1u);
+    EXPECT_EQ(all.First[0].First, 0x04u);
+    EXPECT_EQ(all.First[0].Last, 0x05u);
+    EXPECT_EQ(all.First[1].First, 0x0Eu);
+    EXPECT_EQ(all.First[1].Last, 0x12u);
+    EXPECT_EQ(all.First[2].First, 0x10000u);
+    EXPECT_EQ(all.First[2].Last, 0x10000u);
+    const TDataRanges listed = dataRanges(r, 1);
+    EXPECT_EQ(listed.First.size(), 1u);
+    EXPECT_EQ(listed.Count, 3u);
+    EXPECT_EQ(listed.Bytes, 8u);
     EXPECT_TRUE(holdsDataIn(r, 0x06, 0x0E));
     EXPECT_FALSE(holdsDataIn(r, 0x06, 0x0D));
     EXPECT_FALSE(holdsDataIn(r, 0x10001, 0xFFFFFF));
@@ -134,8 +140,9 @@ TEST(HexconvExtendedReader, RangesTypesAndStartAddresses) {
     // An image without holes needs no hole bits and is one run.
     const TExtendedHexResult whole = extendedHexToBin(lines({data(0, {1}), data(1, {2}), kEnd}), 0xFF);
     EXPECT_EQ(whole.HoleBits, nullptr);
-    ASSERT_EQ(dataRanges(whole).size(), 1u);
-    EXPECT_EQ(dataRanges(whole)[0].Last, 1u);
+    const TDataRanges one = dataRanges(whole, 16);
+    ASSERT_EQ(one.Count, 1u);
+    EXPECT_EQ(one.First[0].Last, 1u);
     EXPECT_EQ(whole.TypesSeen, 0b11u);
     EXPECT_FALSE(whole.StartLinear.has_value());
 }
