@@ -1,8 +1,6 @@
 // One file's conversion in the extended mode.
 #include "cli/extended_conversion.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -118,8 +116,7 @@ TExtendedHexResult readExtendedHexFile(const std::string& name, const InputFile&
     return result;
 }
 
-void convertExtendedHexFile(const std::string& name, const InputFile& input, const OutputNode& output,
-                            const Settings& settings) {
+void convertExtendedHexFile(const std::string& name, const InputFile& input, const Settings& settings) {
     const TExtendedHexResult result = readExtendedHexFile(name, input, settings.FillByte);
     // An empty build output, or the end record alone, is no image: written as one, it would
     // erase what it is programmed over.
@@ -127,7 +124,7 @@ void convertExtendedHexFile(const std::string& name, const InputFile& input, con
         fatalError("Input hex file " + inQuotes(name) + " holds no data records", ExitCode_ConversionFailure);
     }
     if (!settings.KeepRange) {
-        writeOutputOrFail(settings.OutName, output, result.BIN);
+        writeOutputOrFail(settings.OutName, result.BIN);
         return;
     }
     const Settings::AddressRange range = *settings.KeepRange;
@@ -142,7 +139,7 @@ void convertExtendedHexFile(const std::string& name, const InputFile& input, con
     const std::string tail(std::size_t{range.Last} - range.First + 1 - kept.size(),
                            static_cast<char>(settings.FillByte));
     std::string_view rest = tail;
-    writeOutputOrFail(settings.OutName, output, [&kept, &rest] {
+    writeOutputOrFail(settings.OutName, [&kept, &rest] {
         return !kept.empty() ? std::exchange(kept, {}) : std::exchange(rest, {});
     });
 }
@@ -181,9 +178,8 @@ void requireFitAt(const std::string& name, std::size_t size, const Settings& set
 
 // A file that tells its size is converted while it is read, so that the image never needs to be
 // in memory whole; what comes from the file is checked before the first byte of text.
-void convertBinaryAsRead(const std::string& name, const InputFile& input, const OutputNode& output,
-                         const Settings& settings) {
-    if (static_cast<std::size_t>(input.info().st_size) > kExtendedMaxImageSize) {
+void convertBinaryAsRead(const std::string& name, const InputFile& input, const Settings& settings) {
+    if (input.facts().size > kExtendedMaxImageSize) {
         refuseLargeBinary(name);
     }
     PieceReader pieces(input);
@@ -194,7 +190,7 @@ void convertBinaryAsRead(const std::string& name, const InputFile& input, const 
     if (first.empty()) {
         refuseEmptyBinary(name);
     }
-    requireFitAt(name, static_cast<std::size_t>(input.info().st_size), settings);
+    requireFitAt(name, static_cast<std::size_t>(input.facts().size), settings);
     TExtendedHexWriter writer(
         [&pieces, &first] {
             const std::string_view piece = first.empty() ? pieces.next() : std::exchange(first, {});
@@ -205,15 +201,14 @@ void convertBinaryAsRead(const std::string& name, const InputFile& input, const 
         },
         settings.FillByte, settings.LineLen, startAddress(settings));
     try {
-        writeOutputOrFail(settings.OutName, output, [&writer] { return writer.Next(); });
+        writeOutputOrFail(settings.OutName, [&writer] { return writer.Next(); });
     } catch (const InputFailure& failure) {
         fatalFileError(failure.failure);
     }
 }
 
 // Any other (a pipe, a device, a file of /proc) is read whole first, as far as an image can go.
-void convertBinaryInMemory(const std::string& name, const InputFile& input, const OutputNode& output,
-                           const Settings& settings) {
+void convertBinaryInMemory(const std::string& name, const InputFile& input, const Settings& settings) {
     // One byte more than an image may have: a larger input is refused after its first bytes beyond.
     LargeBuffer contents(kExtendedMaxImageSize + 1);
     std::size_t size = 0;
@@ -229,17 +224,15 @@ void convertBinaryInMemory(const std::string& name, const InputFile& input, cons
     requireFitAt(name, size, settings);
     TExtendedHexWriter writer(std::string_view(contents.data(), size), settings.FillByte, settings.LineLen,
                               startAddress(settings));
-    writeOutputOrFail(settings.OutName, output, [&writer] { return writer.Next(); });
+    writeOutputOrFail(settings.OutName, [&writer] { return writer.Next(); });
 }
 
 }  // namespace
 
-void convertExtendedBinaryFile(const std::string& name, const InputFile& input, const OutputNode& output,
-                               const Settings& settings) {
-    const struct stat& info = input.info();
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        convertBinaryAsRead(name, input, output, settings);
+void convertExtendedBinaryFile(const std::string& name, const InputFile& input, const Settings& settings) {
+    if (input.facts().kind == platform::FileKind::Regular && input.facts().size > 0) {
+        convertBinaryAsRead(name, input, settings);
     } else {
-        convertBinaryInMemory(name, input, output, settings);
+        convertBinaryInMemory(name, input, settings);
     }
 }
