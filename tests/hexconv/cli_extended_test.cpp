@@ -217,7 +217,7 @@ TEST(HexconvCliExtended, DirectionFollowsEachFilesContents) {
     EXPECT_EQ(r.out, kBanner +
                          line("Warning: \"a.ihx\" is Intel HEX text, converted as binary data all the same") +
                          line("a.ihx --> wrapped.hex") + converted(1));
-    EXPECT_EQ(runIn(dir.path(), {"a.ihx", "-x", "-b", "-s", "-o=wrapped.hex"}).out, "");
+    EXPECT_EQ(runIn(dir.path(), {"a.ihx", "-x", "-b", "-s", "-o=quiet.hex"}).out, "");
     EXPECT_EQ(runIn(dir.path(), {"wrapped.hex", "-x", "-s", "-o=back.ihx"}).exit_status, 0);
     EXPECT_EQ(dir.read("back.ihx"), kHex);
 
