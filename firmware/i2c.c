@@ -6,19 +6,19 @@
 #include "fx2_registers.h"
 
 /* The longest legitimate wait is one byte with its acknowledge bit plus a start or stop
- * condition at 100 kHz: about 11 bit times, 110 us. Each polling loop below is at least 15
- * bytes of code and the FX2's core takes at least one 4-clock cycle per code byte, so a poll
- * takes at least 1.25 us at 48 MHz and 2000 polls at least 2.5 ms: over 20 times the longest
- * legitimate wait. A dead bus thus fails a request within a few milliseconds, far inside the
- * host's 500 ms timeout. */
+ * condition at 100 kHz: about 11 bit times, 110 us. Each polling loop below compiles to at
+ * least 9 bytes of code per poll (sdcc 4.2; the DONE wait: mov dptr, movx, mov, anl, jz, djnz)
+ * and the FX2's core takes at least one 4-clock cycle per code byte, so a poll takes at least
+ * 0.75 us at 48 MHz and 3000 polls at least 2.25 ms: 20 times the longest legitimate wait. A dead
+ * bus thus fails a request within a few milliseconds, far inside the host's 500 ms timeout. */
 #ifndef POLLS_PER_WAIT
-#define POLLS_PER_WAIT 2000u
+#define POLLS_PER_WAIT 3000u
 #endif
-
-/* The I2C clock. The bench builds a 400 kHz variant to show what the faster clock would give. */
-#ifndef I2C_CLOCK
-#define I2C_CLOCK I2CTL_100KHZ
-#endif
+/* The count as two 8-bit down-counters (the low byte first, then 256 polls for each further
+ * unit of the high byte), which sdcc turns into DJNZ: fx2sim recognises such a wait and skips
+ * its rounds up to the next I2C event, with the same result as running them. */
+#define POLLS_LOW ((uint8_t)(POLLS_PER_WAIT & 0xFF))
+#define POLLS_HIGH ((uint8_t)((POLLS_PER_WAIT >> 8) + ((POLLS_PER_WAIT & 0xFF) != 0)))
 
 /* A test build that leaves LASTRD out (see tests/loader_board) shows that the tests catch it. */
 #ifdef FIRMWARE_MUTANT_SKIP_LASTRD
@@ -29,13 +29,19 @@
 
 static enum i2c_result wait_done(void)
 {
-    uint16_t polls_left = POLLS_PER_WAIT;
+    uint8_t low = POLLS_LOW;
+    uint8_t high = POLLS_HIGH;
     uint8_t status;
-    while (!((status = I2CS) & (I2CS_DONE | I2CS_BERR))) {
-        if (--polls_left == 0) {
-            return I2C_FAULT;
-        }
-    }
+    do {
+        do {
+            status = I2CS;
+            if (status & (I2CS_DONE | I2CS_BERR)) {
+                goto seen;
+            }
+        } while (--low != 0);
+    } while (--high != 0);
+    return I2C_FAULT;
+seen:
     if (status & I2CS_BERR) {
         return I2C_FAULT;
     }
@@ -44,13 +50,16 @@ static enum i2c_result wait_done(void)
 
 static enum i2c_result wait_stop_sent(void)
 {
-    uint16_t polls_left = POLLS_PER_WAIT;
-    while (I2CS & I2CS_STOP) {
-        if (--polls_left == 0) {
-            return I2C_FAULT;
-        }
-    }
-    return I2C_OK;
+    uint8_t low = POLLS_LOW;
+    uint8_t high = POLLS_HIGH;
+    do {
+        do {
+            if (!(I2CS & I2CS_STOP)) {
+                return I2C_OK;
+            }
+        } while (--low != 0);
+    } while (--high != 0);
+    return I2C_FAULT;
 }
 
 /* Sets STOP and reads the last byte from I2DAT with the very next instruction, as the chip's
@@ -73,9 +82,14 @@ static uint8_t stop_then_read_last_byte(void) __naked
     /* clang-format on */
 }
 
-void i2c_init(void)
+void i2c_set_clock(bool fast)
 {
-    I2CTL = I2C_CLOCK;
+    I2CTL = fast ? I2CTL_400KHZ : I2CTL_100KHZ;
+}
+
+bool i2c_clock_is_fast(void)
+{
+    return (I2CTL & I2CTL_400KHZ) != 0;
 }
 
 uint8_t i2c_boot_eeprom_id(void)
@@ -122,6 +136,16 @@ enum i2c_result i2c_read_then_stop(volatile __xdata uint8_t *data, uint8_t lengt
     }
     data[last] = stop_then_read_last_byte();
     return wait_stop_sent();
+}
+
+enum i2c_result i2c_probe(uint8_t device)
+{
+    enum i2c_result result = i2c_start(device << 1);
+    if (result == I2C_FAULT) {
+        i2c_stop();
+        return I2C_FAULT;
+    }
+    return i2c_stop() == I2C_FAULT ? I2C_FAULT : result;
 }
 
 enum i2c_result i2c_stop(void)

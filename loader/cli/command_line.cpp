@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -35,6 +36,14 @@ void usage(FILE* stream) {
         "    -v = Verify EEPROM\n"
         "\n",
         stream);
+}
+
+// The parts of the type table that the usage text, fixed as it is, does not name.
+void moreTypesUsage(FILE* stream) {
+    fputs("More EEPROM types:\n   ", stream);
+    for (size_t row = USAGE_TEXT_EEPROM_TYPES; row < std::size(eepromTypes); row++) {
+        fprintf(stream, " %s%s", eepromTypes[row].name, row + 1 < std::size(eepromTypes) ? "," : "\n\n");
+    }
 }
 
 // The words that choose boards, which --help describes after the usage text.
@@ -205,6 +214,7 @@ int runCommandLine(int argc, char** argv, const EepromProcedures& procedures, co
     // Only as the one word: anywhere else they are words like any other.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         usage(stdout);
+        moreTypesUsage(stdout);
         boardUsage(stdout);
         return 0;
     }

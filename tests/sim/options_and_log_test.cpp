@@ -131,7 +131,7 @@ TEST(SimOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--board", "04B4", "--", "cmd"}, "VID:PID"},
         {{"--board", "04B4:86133", "--", "cmd"}, "VID:PID"},
         {{"--board", "g4B4:8613", "--", "cmd"}, "VID:PID"},
-        {{"--eeprom-type", "24LC256", "--", "cmd"}, "unknown EEPROM type '24LC256'"},
+        {{"--eeprom-type", "24LC1025", "--", "cmd"}, "unknown EEPROM type '24LC1025'"},
         {{"--config", "256", "--", "cmd"}, "--config"},
         {{"--fail-claim", "EWHATEVER", "--", "cmd"}, "--fail-claim: unknown errno name"},
         {{"--fail-set-config", "EWHATEVER", "--", "cmd"}, "--fail-set-config: unknown errno name"},
