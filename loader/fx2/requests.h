@@ -16,6 +16,11 @@ enum EepromRequest : uint8_t {
     EepromRequest_Large = 0xA9,  // two address bytes: 24LC32 and up
 };
 
+// Served by our own EEPROM access firmware: IN tells what the firmware is and found on the board,
+// OUT takes the page size and the I2C clock (firmware/README.md has the layout). A firmware that
+// does not know it stalls it.
+inline constexpr uint8_t bREQUEST_FIRMWARE_IDENTIFY = 0xC6;
+
 inline constexpr uint32_t MAX_EP0_PACKET_SIZE = 64;
 inline constexpr uint16_t CPUCS_ADDRESS = 0xE600;
 // The FX2's internal program RAM, which the EEPROM access firmware must fit.

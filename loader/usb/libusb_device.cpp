@@ -136,7 +136,9 @@ void Libusb::Device_Internal::controlTransfer(uint8_t request_type, uint8_t bReq
     const int rc = libusb_control_transfer(libusbDeviceHandle, request_type, bRequest, wValue, wIndex,
                                            data.data(), wLength, timeoutValue);
     if (rc < 0) {
-        throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n", rc);
+        const VantrelError error("libusb_control_transfer() failed, send failed (USB error = %d)\n", rc);
+        if (rc == LIBUSB_ERROR_PIPE) throw StalledTransfer(error);
+        throw error;
     }
     if (rc != wLength) {
         throw VantrelError("libusb_control_transfer() failed, only %d bytes transferred)\n", rc);

@@ -49,8 +49,8 @@ void SimBoardPipe::controlTransfer(uint8_t request_type, uint8_t request, uint16
     // The codes and texts of the libusb device, for the same outcomes.
     switch (outcome.result) {
         case fx2sim::TransferResult::Stall:
-            throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
-                               LIBUSB_ERROR_PIPE);
+            throw StalledTransfer(VantrelError(
+                "libusb_control_transfer() failed, send failed (USB error = %d)\n", LIBUSB_ERROR_PIPE));
         case fx2sim::TransferResult::Timeout:
             throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
                                LIBUSB_ERROR_TIMEOUT);
