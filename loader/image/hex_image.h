@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 class HexInputFile;
 
@@ -26,8 +27,14 @@ public:
     int32_t compare(const HexImage& other) const;
     void print(FILE* stream = stdout) const;
 
+    // What a load does with data at or past the maximum size: refuse it, or, for the image of
+    // an EEPROM part, leave it out where it repeats the image byte for byte (a read of the part
+    // through a larger type shows it so), and refuse it elsewhere.
+    enum PastEnd { PastEnd_Refused, PastEnd_RepeatDropped };
     void loadHexFile(const char* filename);
-    void loadHexFile(const HexInputFile& file);
+    void loadHexFile(const HexInputFile& file, PastEnd past_end = PastEnd_Refused);
+    // Whether the last load left out a repeat of the image.
+    bool repeatDropped() const { return repeat_dropped; }
     void saveHexFile(const char* filename) const;
     // The bytes up to the current size as saveHexFile writes them, for images of at most
     // 64 KiB (the writer's addresses are 16 bits wide).
@@ -46,15 +53,25 @@ private:
         uint32_t linear = 0;
         bool segment_last = false;
     };
+    // The data past the maximum size that a load may leave out, by address from there.
+    struct PastEndData {
+        // Set where the data past the end may be a repeat; the refusal then names the file.
+        const char* filename = nullptr;
+        std::vector<uint8_t> value;
+        std::vector<bool> given;
+    };
     // Reads and handles one line. Record_End: the end record; Record_EndOfFile: the file ended
     // before it.
-    RecordResult loadHexRecord(FILE* file, AddressBase& base);
+    RecordResult loadHexRecord(FILE* file, AddressBase& base, PastEndData& past_end);
+    // Leaves out the data past the end where it repeats the image; throws where it does not.
+    void dropRepeat(const PastEndData& past_end);
 
     static unsigned writeHexRecord(std::string& text, RecordType type, unsigned maxNumBytes, unsigned offset,
                                    const uint8_t* data);
     static void writeEol(std::string& text);
 
     uint32_t loaded_image_size = 0;
+    bool repeat_dropped = false;
     const uint32_t max_image_size;
     std::unique_ptr<uint8_t[]> image;
 };

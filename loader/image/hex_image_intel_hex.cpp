@@ -62,6 +62,18 @@ void expectLineEnd(const char* text, const char* end) {
 // The writer's address field is 16 bits wide and it writes no extended address records.
 constexpr uint32_t MAX_SAVED_IMAGE_SIZE = 0x10000;
 
+const char* const ADDRESS_TOO_LARGE = "Address too large when loading hex file";
+
+VantrelError addressTooLarge(const char* filename, uint64_t address, uint32_t size) {
+    VantrelError error("%s", ADDRESS_TOO_LARGE);
+    char advice[200];
+    snprintf(advice, sizeof advice,
+             "Hint: '%s' has data at address 0x%04llX, past the end of a %u-byte EEPROM", filename,
+             static_cast<unsigned long long>(address), size);
+    error.setAdvice(advice);
+    return error;
+}
+
 }  // namespace
 
 uint8_t HexImage::getHex(const char*& text) {
@@ -94,8 +106,9 @@ void HexImage::loadHexFile(const char* filename) {
     loadHexFile(HexInputFile(filename));
 }
 
-void HexImage::loadHexFile(const HexInputFile& input) {
+void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
     loaded_image_size = 0;
+    repeat_dropped = false;
     FILE* file = input.stream();
     const char* filename = input.name();
     if (file == nullptr) {
@@ -103,9 +116,17 @@ void HexImage::loadHexFile(const HexInputFile& input) {
     }
 
     AddressBase base;
+    // A file that vantrel saved reaches no further than its writer can go.
+    PastEndData beyond;
+    if (past_end == PastEnd_RepeatDropped) {
+        beyond.filename = filename;
+        const uint32_t kept = MAX_SAVED_IMAGE_SIZE - std::min(max_image_size, MAX_SAVED_IMAGE_SIZE);
+        beyond.value.resize(kept);
+        beyond.given.resize(kept);
+    }
     RecordResult result;
     do {
-        result = loadHexRecord(file, base);
+        result = loadHexRecord(file, base, beyond);
     } while (result == Record_Loaded);
     // Stopping quietly here would leave the rest of the file unread and the image cut short.
     if (result == Record_ReadError) {
@@ -115,9 +136,25 @@ void HexImage::loadHexFile(const HexInputFile& input) {
     if (result == Record_EndOfFile) {
         throw VantrelError("No end record in hex file '%s'", filename);
     }
+    dropRepeat(beyond);
 }
 
-HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
+// Only once the whole file is read are the bytes below known: records come in any order and a
+// later one may overwrite an earlier one.
+void HexImage::dropRepeat(const PastEndData& past_end) {
+    for (uint32_t offset = 0; offset < past_end.given.size(); offset++) {
+        if (!past_end.given[offset]) {
+            continue;
+        }
+        const uint32_t address = max_image_size + offset;
+        if (past_end.value[offset] != image[address % max_image_size]) {
+            throw addressTooLarge(past_end.filename, address, max_image_size);
+        }
+        repeat_dropped = true;
+    }
+}
+
+HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, PastEndData& past_end) {
     std::string line;
     bool ended;
     const bool got_line = readLine(file, line, ended);
@@ -177,7 +214,16 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base) {
                 const uint8_t value = get2Hex(text);
                 sum = static_cast<uint8_t>(sum + value);
                 if (byte_address >= max_image_size) {
-                    throw VantrelError("Address too large when loading hex file");
+                    const uint64_t offset = byte_address - max_image_size;
+                    if (past_end.filename == nullptr) {
+                        throw VantrelError("%s", ADDRESS_TOO_LARGE);
+                    }
+                    if (offset >= past_end.given.size()) {
+                        throw addressTooLarge(past_end.filename, byte_address, max_image_size);
+                    }
+                    past_end.value[offset] = value;
+                    past_end.given[offset] = true;
+                    continue;
                 }
                 loaded_image_size = std::max(loaded_image_size, static_cast<uint32_t>(byte_address + 1));
                 image[byte_address] = value;

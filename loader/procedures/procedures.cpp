@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <span>
 
 #include "error/vantrel_error.h"
 #include "fx2/fx2_protocol.h"
@@ -13,6 +14,7 @@
 #include "procedures/console_progress.h"
 #include "procedures/failure_outcome_pipe.h"
 #include "procedures/open_board.h"
+#include "procedures/smaller_part.h"
 #include "procedures/stop_signals.h"
 
 namespace {
@@ -47,10 +49,15 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, ProgressSink& progress, HexIm
     }
 }
 
-// A file shorter than the part is completed with the fill byte 0xFF.
+// A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
+// larger type saved holds the part twice or more: the repeat is left out.
 void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType) {
-    image.loadHexFile(file);
+    image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
     image.setSize(eepromType.size);
+    if (image.repeatDropped()) {
+        std::fprintf(console(), "Data past the first %u bytes of '%s' repeats them and is left out\n",
+                     eepromType.size, file.name());
+    }
 }
 
 }  // namespace
@@ -113,6 +120,12 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     } catch (...) {
         load_failure = std::current_exception();
     }
+    // A part smaller than the type would take the image's later bytes over its own.
+    refuseSmallerPart({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
+                      load_failure
+                          ? std::span<const uint8_t>{}
+                          : std::span<const uint8_t>{new_eeprom_image.toArray(), new_eeprom_image.getSize()},
+                      eepromType);
     if (!load_failure && isFailedRead(new_eeprom_image)) {
         VantrelError error("Image '%s' starts with 0xCD 0xCD", new_load_filename.c_str());
         error.setAdvice(

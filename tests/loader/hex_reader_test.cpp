@@ -6,6 +6,7 @@
 
 #include "hex_record.h"
 #include "image/hex_image.h"
+#include "image/hex_input_file.h"
 #include "temp_dir.h"
 #include "thrown_message.h"
 
@@ -211,6 +212,84 @@ TEST(HexReaderFile, ReadErrorIsReported) {
     const std::string path = dir.path().string();
     EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }),
               "Failed to read hex file '" + path + "'");
+}
+
+}  // namespace
+
+namespace {
+
+// An EEPROM part's image: data past its end is left out where it repeats the image byte for
+// byte, as a read through a larger type saved it, and refused elsewhere with a line that names
+// the file, the first address that does not repeat and the part's size.
+TEST(HexReaderPartImage, LeavesOutOnlyARepeatOfTheImage) {
+    std::vector<uint8_t> part(128);
+    for (size_t i = 0; i < part.size(); i++) {
+        part[i] = static_cast<uint8_t>(i * 3 + 1);
+    }
+    // The part four times over, the copies past its end first; `changed` (if any) reads 0x00.
+    const auto fourTimes = [&part](uint32_t changed) {
+        std::string text;
+        for (uint32_t copy = 4; copy-- > 0;) {
+            for (uint32_t row = 0; row < 128; row += 16) {
+                std::vector<uint8_t> bytes(part.begin() + row, part.begin() + row + 16);
+                for (uint32_t i = 0; i < 16; i++) {
+                    if (copy * 128 + row + i == changed) bytes[i] = 0x00;
+                }
+                text += line(0, static_cast<uint16_t>(copy * 128 + row), bytes);
+            }
+        }
+        return text + END;
+    };
+    const std::string four_times = fourTimes(0x10000);
+    const struct {
+        const char* name;
+        std::string text;
+        HexImage::PastEnd past_end;
+        std::string error;   // empty: the load succeeds
+        std::string advice;  // %s: the file's path
+        bool dropped;
+    } cases[] = {
+        {"the part four times", four_times, HexImage::PastEnd_RepeatDropped, "", "", true},
+        {"a blank repeat of bytes the file leaves out", line(0, 0x80, {0xFF, 0xFF}) + END,
+         HexImage::PastEnd_RepeatDropped, "", "", true},
+        {"within the part", line(0, 0x7F, {0x01}) + END, HexImage::PastEnd_RepeatDropped, "", "", false},
+        {"one byte that does not repeat", fourTimes(0x1A0), HexImage::PastEnd_RepeatDropped,
+         "Address too large when loading hex file",
+         "Hint: '%s' has data at address 0x01A0, past the end of a 128-byte EEPROM", false},
+        {"past what vantrel ever saved", line(4, 0, {0x00, 0x01}) + line(0, 0, {part[0]}) + END,
+         HexImage::PastEnd_RepeatDropped, "Address too large when loading hex file",
+         "Hint: '%s' has data at address 0x10000, past the end of a 128-byte EEPROM", false},
+        {"a repeat where none is left out", four_times, HexImage::PastEnd_Refused,
+         "Address too large when loading hex file", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::TempDir dir;
+        dir.write("in.hex", c.text);
+        const std::string path = (dir / "in.hex").string();
+        HexImage image(128, 0xFF);
+        std::string error;
+        std::string advice;
+        try {
+            image.loadHexFile(HexInputFile(path.c_str()), c.past_end);
+        } catch (const VantrelError& e) {
+            error = e.what();
+            advice = e.advice();
+        }
+        std::string expected_advice = c.advice;
+        if (const auto at = expected_advice.find("%s"); at != std::string::npos) {
+            expected_advice.replace(at, 2, path);
+        }
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(advice, expected_advice);
+        if (c.error.empty()) {
+            EXPECT_EQ(image.repeatDropped(), c.dropped);
+            EXPECT_LE(image.getSize(), 128u);
+            if (c.text == four_times) {
+                EXPECT_EQ(std::vector<uint8_t>(image.toArray(), image.toArray() + 128), part);
+            }
+        }
+    }
 }
 
 }  // namespace

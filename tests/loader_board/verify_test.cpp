@@ -26,7 +26,9 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
         {"file gives the lower half only", upper_half_programmed, toIntelHex(Bytes(128, 0xFF)),
          "Error: Verify failed\n", 1},
         {"address beyond the part", full, ":0101000000FE\n" + toIntelHex(full),
-         "Error: Address too large when loading hex file\n", 1},
+         "Error: Address too large when loading hex file\n"
+         "Hint: 'image.hex' has data at address 0x0100, past the end of a 256-byte EEPROM\n",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -100,7 +100,8 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"address beyond the part",
          toIntelHex(Bytes(1, 0x00), 256),
          {},
-         old_dump + "Error: Address too large when loading hex file\n",
+         old_dump + "Error: Address too large when loading hex file\n"
+                    "Hint: 'new.hex' has data at address 0x0100, past the end of a 256-byte EEPROM\n",
          "",
          old_contents},
         {"missing file",
