@@ -130,10 +130,9 @@ enum eeprom_result eeprom_write(bool large, uint16_t address, const volatile __x
     uint8_t page_size = eeprom_page_size(large);
     while (length != 0) {
         uint8_t count = within_page(address, length, page_size);
-        uint8_t i;
         enum i2c_result result = select_address(large, address);
-        for (i = 0; i != count && result == I2C_OK; i++) {
-            result = i2c_write_byte(data[i]);
+        if (result == I2C_OK) {
+            result = i2c_write_bytes(data, count);
         }
         if (result != I2C_OK) {
             return fail(result);

@@ -6,6 +6,6 @@
 
 /* Serves one request that reached the firmware and is not 0xC6; stalls every request but the
  * EEPROM requests. */
-void serve_eeprom_request(const struct setup_packet *setup);
+void serve_eeprom_request(const __data struct setup_packet *setup);
 
 #endif

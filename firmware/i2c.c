@@ -27,25 +27,38 @@
 #define LAST_READ I2CS_LASTRD
 #endif
 
-static enum i2c_result wait_done(void)
+/* The bounded wait for DONE, written out where it is used: at 400 kHz a byte takes 270 cycles of
+ * the CPU, and a call per byte would hold the bus up by some 25 of them. Leaves I2CS as the wait
+ * ended in `status`: DONE and BERR both clear when it ran out. */
+#define WAIT_DONE_INTO(status)                                           \
+    do {                                                                 \
+        uint8_t low_ = POLLS_LOW;                                        \
+        uint8_t high_ = POLLS_HIGH;                                      \
+        do {                                                             \
+            do {                                                         \
+                (status) = I2CS;                                         \
+                if ((status) & (I2CS_DONE | I2CS_BERR)) {                \
+                    break;                                               \
+                }                                                        \
+            } while (--low_ != 0);                                       \
+        } while (!((status) & (I2CS_DONE | I2CS_BERR)) && --high_ != 0); \
+    } while (0)
+
+#define BYTE_DONE(status) (((status) & (I2CS_DONE | I2CS_BERR)) == I2CS_DONE)
+
+static enum i2c_result byte_result(uint8_t status)
 {
-    uint8_t low = POLLS_LOW;
-    uint8_t high = POLLS_HIGH;
-    uint8_t status;
-    do {
-        do {
-            status = I2CS;
-            if (status & (I2CS_DONE | I2CS_BERR)) {
-                goto seen;
-            }
-        } while (--low != 0);
-    } while (--high != 0);
-    return I2C_FAULT;
-seen:
-    if (status & I2CS_BERR) {
+    if (!BYTE_DONE(status)) {
         return I2C_FAULT;
     }
     return (status & I2CS_ACK) ? I2C_OK : I2C_NOT_ACKNOWLEDGED;
+}
+
+static enum i2c_result wait_done(void)
+{
+    uint8_t status;
+    WAIT_DONE_INTO(status);
+    return byte_result(status);
 }
 
 static enum i2c_result wait_stop_sent(void)
@@ -110,31 +123,47 @@ enum i2c_result i2c_write_byte(uint8_t value)
     return wait_done();
 }
 
+enum i2c_result i2c_write_bytes(const volatile __xdata uint8_t *data, uint8_t count)
+{
+    uint8_t status;
+    for (; count != 0; count--) {
+        I2DAT = *data++;
+        WAIT_DONE_INTO(status);
+        if (!BYTE_DONE(status) || !(status & I2CS_ACK)) {
+            return byte_result(status);
+        }
+    }
+    return I2C_OK;
+}
+
 enum i2c_result i2c_read_then_stop(volatile __xdata uint8_t *data, uint8_t length)
 {
-    uint8_t last = length - 1;
-    uint8_t i;
+    /* Bytes still to take from I2DAT after the one being clocked in. */
+    uint8_t left = length - 1;
+    uint8_t status;
 
     if (length == 1) {
         I2CS = LAST_READ;
     }
     /* This read returns nothing yet; it clocks in the first byte. */
     (void)I2DAT;
-    for (i = 0; i != last; i++) {
-        if (wait_done() == I2C_FAULT) {
+    for (; left != 0; left--) {
+        /* Between DONE and the read of I2DAT the bus stands still: the path is kept short. */
+        WAIT_DONE_INTO(status);
+        if (!BYTE_DONE(status)) {
             return I2C_FAULT;
         }
         /* Taking a byte clocks in the next one; with LASTRD set, that one is the last and is
          * not acknowledged, which tells the part to stop sending. */
-        if (i + 1 == last) {
+        if (left == 1) {
             I2CS = LAST_READ;
         }
-        data[i] = I2DAT;
+        *data++ = I2DAT;
     }
     if (wait_done() == I2C_FAULT) {
         return I2C_FAULT;
     }
-    data[last] = stop_then_read_last_byte();
+    *data = stop_then_read_last_byte();
     return wait_stop_sent();
 }
 

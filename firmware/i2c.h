@@ -27,6 +27,10 @@ enum i2c_result i2c_start(uint8_t address_byte);
 
 enum i2c_result i2c_write_byte(uint8_t value);
 
+/* `count` bytes one after the other, each acknowledged; stops at the first that is not (its
+ * result returned). */
+enum i2c_result i2c_write_bytes(const volatile __xdata uint8_t *data, uint8_t count);
+
 /* After a start with the read bit: reads `length` (1 to 255) bytes, acknowledging all but the
  * last, and ends with a stop condition. Returns I2C_OK or I2C_FAULT. */
 enum i2c_result i2c_read_then_stop(volatile __xdata uint8_t *data, uint8_t length);

@@ -111,7 +111,7 @@ static void send_identity(uint16_t length)
     ep0_send(length < IDENTIFY_LENGTH ? (uint8_t)length : IDENTIFY_LENGTH);
 }
 
-static void serve_identify(const struct setup_packet *setup)
+static void serve_identify(const __data struct setup_packet *setup)
 {
     if (setup->value & ~PROBE_AGAIN) {
         ep0_stall();
@@ -135,7 +135,7 @@ static bool is_power_of_two(uint8_t value)
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-static void serve_settings(const struct setup_packet *setup)
+static void serve_settings(const __data struct setup_packet *setup)
 {
     uint8_t page_size = setup->value & 0xFF;
     uint8_t clock = setup->value >> 8;
@@ -156,7 +156,7 @@ static void serve_settings(const struct setup_packet *setup)
     ep0_acknowledge();
 }
 
-void serve_identify_request(const struct setup_packet *setup)
+void serve_identify_request(const __data struct setup_packet *setup)
 {
     if (setup->request_type == REQUEST_TYPE_VENDOR_IN) {
         serve_identify(setup);

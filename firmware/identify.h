@@ -12,6 +12,6 @@
 void identify_survey_board(void);
 
 /* Serves request 0xC6 in either direction. */
-void serve_identify_request(const struct setup_packet *setup);
+void serve_identify_request(const __data struct setup_packet *setup);
 
 #endif
