@@ -12,13 +12,22 @@
  * 0.75 us at 48 MHz and 3000 polls at least 2.25 ms: 20 times the longest legitimate wait. A dead
  * bus thus fails a request within a few milliseconds, far inside the host's 500 ms timeout. */
 #ifndef POLLS_PER_WAIT
-#define POLLS_PER_WAIT 3000u
+#define POLLS_PER_WAIT 3000
 #endif
 /* The count as two 8-bit down-counters (the low byte first, then 256 polls for each further
  * unit of the high byte), which sdcc turns into DJNZ: fx2sim recognises such a wait and skips
  * its rounds up to the next I2C event, with the same result as running them. */
+#if (POLLS_PER_WAIT & 0xFF) != 0
+#define POLLS_HIGH_COUNT ((POLLS_PER_WAIT >> 8) + 1)
+#else
+#define POLLS_HIGH_COUNT (POLLS_PER_WAIT >> 8)
+#endif
 #define POLLS_LOW ((uint8_t)(POLLS_PER_WAIT & 0xFF))
-#define POLLS_HIGH ((uint8_t)((POLLS_PER_WAIT >> 8) + ((POLLS_PER_WAIT & 0xFF) != 0)))
+#define POLLS_HIGH ((uint8_t)POLLS_HIGH_COUNT)
+
+/* Numbers into the text of inline assembly. */
+#define ASM_TEXT_(x) #x
+#define ASM_TEXT(x) ASM_TEXT_(x)
 
 /* A test build that leaves LASTRD out (see tests/loader_board) shows that the tests catch it. */
 #ifdef FIRMWARE_MUTANT_SKIP_LASTRD
@@ -95,6 +104,55 @@ static uint8_t stop_then_read_last_byte(void) __naked
     /* clang-format on */
 }
 
+/* Takes the bytes of a sequential read from I2DAT into `data`, `count` (1 to 255) of them, each
+ * once DONE shows it in, with LASTRD set before the last of them is taken; the byte being
+ * clocked in when it returns is the one after them. Returns 0, or 2 on a bus error or an
+ * exhausted wait. In assembly, so that the bus stands still for as few cycles as can be between
+ * DONE and the read of I2DAT that starts the next byte: about a microsecond at 48 MHz, where the
+ * compiled C took three, against 22.5 us for a byte at 400 kHz. The wait is the bounded count of
+ * DJNZ rounds of every other wait; R0 reaches I2CS and I2DAT through MPAGE (SFR 0x92). sdcc
+ * takes a naked function to leave the registers alone, so those it uses are saved. */
+static uint8_t take_read_bytes(volatile __xdata uint8_t *data, uint8_t count) __naked
+{
+    (void)data;
+    (void)count;
+    /* clang-format off */
+    __asm__("        push    ar0\n"
+            "        push    ar5\n"
+            "        push    ar6\n"
+            "        push    ar7\n"
+            "        mov     r7,_take_read_bytes_PARM_2\n"
+            "        mov     0x92,#0xE6\n"
+            "        mov     r0,#0x78\n"
+            "00001$: mov     r6,#(" ASM_TEXT(POLLS_PER_WAIT) " & 0xff)\n"
+            "        mov     r5,#" ASM_TEXT(POLLS_HIGH_COUNT) "\n"
+            "00002$: movx    a,@r0\n"
+            "        anl     a,#0x05\n"
+            "        jnz     00003$\n"
+            "        djnz    r6,00002$\n"
+            "        djnz    r5,00002$\n"
+            "        sjmp    00005$\n"
+            "00003$: cjne    a,#0x01,00005$\n"
+            "        cjne    r7,#0x01,00004$\n"
+            "        mov     a,#" ASM_TEXT(LAST_READ) "\n"
+            "        movx    @r0,a\n"
+            "00004$: inc     r0\n"
+            "        movx    a,@r0\n"
+            "        dec     r0\n"
+            "        movx    @dptr,a\n"
+            "        inc     dptr\n"
+            "        djnz    r7,00001$\n"
+            "        mov     dpl,#0x00\n"
+            "        sjmp    00006$\n"
+            "00005$: mov     dpl,#0x02\n"
+            "00006$: pop     ar7\n"
+            "        pop     ar6\n"
+            "        pop     ar5\n"
+            "        pop     ar0\n"
+            "        ret");
+    /* clang-format on */
+}
+
 void i2c_set_clock(bool fast)
 {
     I2CTL = fast ? I2CTL_400KHZ : I2CTL_100KHZ;
@@ -138,32 +196,20 @@ enum i2c_result i2c_write_bytes(const volatile __xdata uint8_t *data, uint8_t co
 
 enum i2c_result i2c_read_then_stop(volatile __xdata uint8_t *data, uint8_t length)
 {
-    /* Bytes still to take from I2DAT after the one being clocked in. */
-    uint8_t left = length - 1;
-    uint8_t status;
+    uint8_t last = length - 1;
 
     if (length == 1) {
         I2CS = LAST_READ;
     }
     /* This read returns nothing yet; it clocks in the first byte. */
     (void)I2DAT;
-    for (; left != 0; left--) {
-        /* Between DONE and the read of I2DAT the bus stands still: the path is kept short. */
-        WAIT_DONE_INTO(status);
-        if (!BYTE_DONE(status)) {
-            return I2C_FAULT;
-        }
-        /* Taking a byte clocks in the next one; with LASTRD set, that one is the last and is
-         * not acknowledged, which tells the part to stop sending. */
-        if (left == 1) {
-            I2CS = LAST_READ;
-        }
-        *data++ = I2DAT;
+    if (last != 0 && take_read_bytes(data, last) != 0) {
+        return I2C_FAULT;
     }
     if (wait_done() == I2C_FAULT) {
         return I2C_FAULT;
     }
-    *data = stop_then_read_last_byte();
+    data[last] = stop_then_read_last_byte();
     return wait_stop_sent();
 }
 
