@@ -6,11 +6,12 @@
 #include "fx2_registers.h"
 
 /* The longest legitimate wait is one byte with its acknowledge bit plus a start or stop
- * condition at 100 kHz: about 11 bit times, 110 us. Each polling loop below compiles to at
- * least 9 bytes of code per poll (sdcc 4.2; the DONE wait: mov dptr, movx, mov, anl, jz, djnz)
- * and the FX2's core takes at least one 4-clock cycle per code byte, so a poll takes at least
- * 0.75 us at 48 MHz and 3000 polls at least 2.25 ms: 20 times the longest legitimate wait. A dead
- * bus thus fails a request within a few milliseconds, far inside the host's 500 ms timeout. */
+ * condition at 100 kHz: about 11 bit times, 110 us. A poll of each loop below takes at least 11
+ * machine cycles of the FX2's core (the read loop's MOVX with its default stretch, ANL, JNZ and
+ * DJNZ: 3 + 2 + 3 + 3, per the instruction table of the technical reference manual; the compiled
+ * loops take 13 and 15), so at 48 MHz a poll takes at least 0.92 us and 3000 polls at least
+ * 2.75 ms: 25 times the longest legitimate wait. A dead bus thus fails a request within a few
+ * milliseconds, far inside the host's 500 ms timeout. */
 #ifndef POLLS_PER_WAIT
 #define POLLS_PER_WAIT 3000
 #endif
