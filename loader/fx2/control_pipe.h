@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <span>
 
-#include "error/vantrel_error.h"
-
 // The one seam between the FX2 protocol and whatever carries it: vendor control transfers on
 // endpoint 0. The libusb device implements it for a real board; tests implement it over a
 // simulated one.
@@ -21,11 +19,4 @@ public:
 
     // Leaves the device alone for `duration`, as a firmware just started needs.
     virtual void settle(std::chrono::milliseconds duration) = 0;
-};
-
-// The error of a transfer that the device ended with a stall: it refused the request. Its text
-// is the pipe's error text for any failed transfer, so only those who ask see the difference.
-class StalledTransfer : public VantrelError {
-public:
-    explicit StalledTransfer(const VantrelError& error) : VantrelError(error) {}
 };

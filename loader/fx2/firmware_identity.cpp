@@ -1,8 +1,11 @@
 #include "fx2/firmware_identity.h"
 
+#include <libusb.h>
+
 #include <array>
 #include <chrono>
 
+#include "error/vantrel_error.h"
 #include "fx2/requests.h"
 
 namespace {
@@ -22,8 +25,9 @@ std::optional<FirmwareIdentity> identifyFirmware(ControlPipe& pipe, bool probe_a
     try {
         pipe.controlTransfer(bmREQUEST_VENDOR_IN, bREQUEST_FIRMWARE_IDENTIFY, probe_again ? PROBE_AGAIN : 0,
                              0, answer);
-    } catch (const StalledTransfer&) {
-        return std::nullopt;
+    } catch (const VantrelError& error) {
+        if (error.usbCode() == LIBUSB_ERROR_PIPE) return std::nullopt;
+        throw;
     }
     // A later layout only appends bytes, so any from the first on reads as this one.
     if (answer[0] != SIGNATURE[0] || answer[1] != SIGNATURE[1] || answer[2] < KNOWN_LAYOUT) {

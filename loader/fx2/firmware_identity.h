@@ -44,7 +44,8 @@ struct FirmwareIdentity {
     bool operator==(const FirmwareIdentity&) const = default;
 };
 
-// The firmware's answer, or nullopt when it does not serve the request (a stall, or an answer
+// The firmware's answer, or nullopt when it does not serve the request (a stall: the pipe's
+// error with libusb's LIBUSB_ERROR_PIPE, or an answer
 // without the signature or of a layout this host does not know). `probe_again`: the firmware
 // probes 0x50-0x57 once more before it answers; otherwise it answers without the bus.
 std::optional<FirmwareIdentity> identifyFirmware(ControlPipe& pipe, bool probe_again = false);
@@ -52,7 +53,7 @@ std::optional<FirmwareIdentity> identifyFirmware(ControlPipe& pipe, bool probe_a
 // The page size of the firmware's writes (0: the smallest page of each kind, its default; else a
 // power of two up to 128, the part's own) and the I2C clock. Only the part's own page size is
 // safe: a larger one wraps inside the part's page. Throws the pipe's error when the firmware
-// refuses them (a StalledTransfer).
+// refuses them (a stall).
 void setFirmwareSettings(ControlPipe& pipe, uint8_t page_size, I2cClock clock);
 
 // Right after the release of the CPU: waits until the firmware serves requests. Our firmware

@@ -206,7 +206,8 @@ TEST(FirmwareRequests, WithoutEepromBothKindsAreTriedAndNothingAnswers) {
 
 // Request C6: the identity, what the boot loader found, which of 0x50-0x57 answer, the page size
 // of writes and the I2C clock (firmware/README.md has the layout). The clock is 400 kHz only
-// where the boot EEPROM's C0 or C2 record asks for it in bit 0 of its configuration byte.
+// where the boot EEPROM's record asks for it in bit 0 of its configuration byte (C0 records here,
+// whose ids are those the probe opens; a C2 record would boot a firmware of its own).
 TEST(FirmwareRequests, IdentifyTellsWhatTheFirmwareFoundOnTheBoard) {
     const auto boot_record = [](uint8_t first, uint8_t config, size_t size) {
         Bytes contents(size, 0xFF);
@@ -228,8 +229,8 @@ TEST(FirmwareRequests, IdentifyTellsWhatTheFirmwareFoundOnTheBoard) {
         {"24LC16", "decoded", Bytes(2048, 0xFF), "01 FF 00 08 20 01 00"},
         {"24LC128", nullptr, Bytes(16384, 0xFF), "02 02 00 08 20 01 00"},
         {"24LC02", "decoded", boot_record(0xC0, 0x01, 256), "01 01 00 08 20 04 01"},
-        {"24LC64", nullptr, boot_record(0xC2, 0x41, 8192), "02 02 00 08 20 04 01"},
-        {"24LC64", nullptr, boot_record(0xC2, 0x40, 8192), "02 02 00 08 20 01 00"},
+        {"24LC64", nullptr, boot_record(0xC0, 0x81, 8192), "02 02 00 08 20 04 01"},
+        {"24LC64", nullptr, boot_record(0xC0, 0x80, 8192), "02 02 00 08 20 01 00"},
         // Bit 0 of a byte 7 that belongs to no boot record asks for nothing.
         {"24LC64", nullptr, boot_record(0xB2, 0x01, 8192), "02 02 00 08 20 01 00"},
     };

@@ -1,6 +1,7 @@
 #include "fx2/fx2_protocol.h"
 
 #include <gtest/gtest.h>
+#include <libusb.h>
 
 #include <algorithm>
 #include <numeric>
@@ -8,6 +9,7 @@
 
 #include "recording_pipe.h"
 #include "thrown_message.h"
+#include "usb/usb_errors.h"
 
 namespace {
 
@@ -148,10 +150,8 @@ struct IdentifyPipe : RecordingPipe {
     void controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
                          std::span<uint8_t> data) override {
         record({request_type, request, value, index, {}}, data);
-        const VantrelError error("libusb_control_transfer() failed, send failed (USB error = %d)\n",
-                                 outcome == Outcome::Stall ? -9 : -7);
-        if (outcome == Outcome::Stall) throw StalledTransfer(error);
-        if (outcome == Outcome::Timeout) throw error;
+        if (outcome == Outcome::Stall) throw controlTransferFailed(LIBUSB_ERROR_PIPE);
+        if (outcome == Outcome::Timeout) throw controlTransferFailed(LIBUSB_ERROR_TIMEOUT);
         std::copy_n(answer.begin(), std::min(answer.size(), data.size()), data.begin());
     }
 };
