@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "host/plug_control.h"
 #include "host/testbed.h"
+#include "host/uevent_names_library.h"
 #include "project_version.h"
 
 namespace {
@@ -103,7 +104,8 @@ int main(int argc, char** argv) {
         {
             fx2sim::PlugControl control(testbed, arrivals(options.boards), options.control_fifo);
             status = fx2sim::runCommand(
-                options.command, fx2sim::commandEnvironment(),
+                options.command,
+                fx2sim::commandEnvironment(fx2sim::writeUeventNamesLibrary(testbed.rootDir())),
                 node_refused ? fx2sim::FilePermissions::Enforced : fx2sim::FilePermissions::Inherited);
         }
         testbed.saveEeproms();

@@ -69,6 +69,13 @@ void Board::powerCycle() {
     circuit_ = std::make_unique<Circuit>(*this);
 }
 
+std::optional<TransferResult> Board::failureOfNextTransfer() const {
+    std::lock_guard lock(mutex_);
+    if (config_.failure && config_.failure->transfer_number == transfers_seen_ + 1)
+        return config_.failure->result;
+    return std::nullopt;
+}
+
 TransferOutcome Board::controlTransfer(const SetupPacket& setup, std::span<const std::uint8_t> out_data) {
     std::lock_guard lock(mutex_);
     ++transfers_seen_;
