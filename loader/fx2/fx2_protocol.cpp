@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error/vantrel_error.h"
+#include "fx2/eeprom_write_order.h"
 #include "fx2/requests.h"
 
 namespace {
@@ -101,5 +102,19 @@ void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, 
                              outData(eeprom.subspan(offset, size)));
         progress.eepromBlockWritten();
     });
+    progress.eepromWriteFinished();
+}
+
+void downloadEepromChanges(ControlPipe& pipe, std::span<const uint8_t> old_eeprom,
+                           std::span<const uint8_t> new_eeprom, EepromRequest request,
+                           ProgressSink& progress) {
+    const std::vector<EepromWrite> writes = orderEepromWrites(old_eeprom, new_eeprom);
+    progress.eepromWriteStarted();
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (i > 0) progress.betweenBlocks();
+        const EepromWrite& write = writes[i];
+        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, write.address, 0, outData(write.bytes));
+        if (write.completes_block) progress.eepromBlockWritten();
+    }
     progress.eepromWriteFinished();
 }

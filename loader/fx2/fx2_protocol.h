@@ -35,3 +35,11 @@ void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, Eeprom
                             ProgressSink& progress);
 void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
                             ProgressSink& progress);
+
+// Turns the EEPROM's `old_eeprom` (as just read) into `new_eeprom` with the writes of
+// orderEepromWrites, one transfer each: only the blocks that differ, byte 0 made unbootable first
+// and written last where the change reaches the boot record. One progress mark per block that
+// differed; a stop comes between two transfers.
+void downloadEepromChanges(ControlPipe& pipe, std::span<const uint8_t> old_eeprom,
+                           std::span<const uint8_t> new_eeprom, EepromRequest request,
+                           ProgressSink& progress);

@@ -105,6 +105,34 @@ TEST(Fx2Protocol, A64KiBImageGoesToTheEepromAndComesBackWhole) {
     }
 }
 
+// The writes go out as ordered, one transfer each, a mark for each block that differed, and what
+// the EEPROM holds afterwards is the new image.
+TEST(Fx2Protocol, EepromChangesGoOutInTheirOrderWithAMarkPerChangedBlock) {
+    MemoryPipe pipe;
+    pipe.memory.assign(256, 0xFF);
+    pipe.memory[0] = 0xC0;
+    const std::vector<uint8_t> old_contents = pipe.memory;
+    std::vector<uint8_t> image = old_contents;
+    image[3] = 0x55;    // block 0, in the boot record
+    image[130] = 0x66;  // block 2
+    CountingProgress progress;
+    downloadEepromChanges(pipe, old_contents, image, EepromRequest_Small, progress);
+    ASSERT_EQ(pipe.transfers.size(), 4u);
+    EXPECT_EQ(pipe.transfers[0].data, std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(pipe.transfers[1].value, 128);
+    EXPECT_EQ(pipe.transfers[2].value, 1);
+    EXPECT_EQ(pipe.transfers[3].data, std::vector<uint8_t>{0xC0});
+    for (const auto& transfer : pipe.transfers) {
+        EXPECT_EQ(transfer.request_type, 0x40);
+        EXPECT_EQ(transfer.request, 0xA2);
+    }
+    EXPECT_EQ(progress.blocks_written, 2u);
+    EXPECT_EQ(progress.between_blocks, 3u);
+    EXPECT_EQ(progress.writes_started, 1u);
+    EXPECT_EQ(progress.writes_finished, 1u);
+    EXPECT_EQ(pipe.memory, image);
+}
+
 TEST(Fx2Protocol, FirmwareStartsOnlyAfterItReadsBackTheSame) {
     const std::vector<uint8_t> firmware = counting(301);
     for (const bool corrupt : {false, true}) {
