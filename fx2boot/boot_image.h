@@ -85,6 +85,10 @@ struct FirmwareSegment {
     std::vector<uint8_t> bytes;
 };
 
+// The runs of `bytes` (RAM from address 0) that `given` marks, as the segments of a C2 image: a
+// firmware's HEX file gives its code and data, and the bytes between are not loaded.
+std::vector<FirmwareSegment> segmentsOf(std::span<const uint8_t> bytes, const std::vector<bool>& given);
+
 // The 8 bytes of a C0 record.
 std::vector<uint8_t> encodeC0(const BootIds& ids, uint8_t config);
 
