@@ -209,6 +209,13 @@ TEST(BootImage, SummaryLinesSayWhatTheBoardDoes) {
                                   "firmware",
                                   "Boot image problem: record 1 at EEPROM 0x0008 loads 1 bytes to 0x4000, "
                                   "outside the FX2's RAM (0x0000-0x3FFF, 0xE000-0xE1FF)"}));
+    EXPECT_EQ(
+        fx2boot::summaryLines(decodeBootImage(part({0xC0, 0x25, 0x09, 0x81, 0x38, 0, 0, 0x40})),
+                              "New boot image"),
+        (std::vector<std::string>{"New boot image: C0, 0925:3881 DID 0000, config 0x40: disconnect",
+                                  "New boot image problem: the configuration byte keeps the USB "
+                                  "disconnected, and with a C0 record no firmware runs to connect it: the "
+                                  "board would not enumerate"}));
     EXPECT_EQ(fx2boot::configWords(0x83), "400 kHz, reserved bits 0x82");
 }
 
