@@ -142,6 +142,8 @@ TEST(BootLoader, C2LoadStartsTheFirmwareWhichThenAnswersTheStandardRequests) {
 }
 
 TEST(BootLoader, C2FirmwareThatAnswersGetDescriptorGivesTheBoardItsDescriptors) {
+    // The firmware connects itself: with DISCON in the configuration byte the board waits for it.
+    EXPECT_TRUE(poweredUp(c2Image(program("descriptors"), 0x40))->enumerate().present);
     const Enumeration found = poweredUp(c2Image(program("descriptors")))->enumerate();
     ASSERT_TRUE(found.present) << found.absence;
     EXPECT_EQ(found.vid, 0x0925);

@@ -1,6 +1,6 @@
-; A firmware that enumerates, as a C2 image for the boot tests: it polls SUDAV, answers
-; GET_DESCRIPTOR for the device and its one configuration from tables in code (no more than
-; wLength of them), and stalls every other request. The device descriptor's VID and PID lie at
+; A firmware that enumerates, as a C2 image for the boot tests: it connects (clears USBCS.DISCON),
+; polls SUDAV, answers GET_DESCRIPTOR for the device and its one configuration from tables in code
+; (no more than wLength of them), and stalls every other request. The device descriptor's VID and PID lie at
 ; 0x0108-0x010B, so that tests can make copies with other ids.
         .include "fx2_registers.inc"
 
@@ -12,6 +12,10 @@ CONFIG_LENGTH = 32
 
         .org 0x0080
 start:  mov sp,#0x40
+        mov dptr,#USBCS
+        movx a,@dptr
+        anl a,#0xF7             ; clear DISCON: connect, as a firmware does once it is ready
+        movx @dptr,a
 poll:   mov dptr,#USBIRQ
         movx a,@dptr
         jnb acc.0,poll          ; SUDAV
