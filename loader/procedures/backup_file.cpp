@@ -42,8 +42,8 @@ public:
                 return;
             }
             if (errno != EEXIST) {
-                throw VantrelError("Unable to keep earlier backup as '%s' (%s)", name.c_str(),
-                                   strerror(errno));
+                throw VantrelError(ErrorKind::File, "Unable to keep earlier backup as '%s' (%s)",
+                                   name.c_str(), strerror(errno));
             }
         }
     }

@@ -1,20 +1,15 @@
-#include "procedures/board_progress.h"
-
-#include <cstdio>
-
-#include "procedures/board_console.h"
-#include "procedures/stop_signals.h"
+#include "service/board_progress.h"
 
 void BoardProgress::betweenBlocks() {
-    stopIfSignalled();
+    run.stopIfAsked();
 }
 
 void BoardProgress::firmwareChecked(bool same) {
-    std::fprintf(console(), same ? "Firmware download OK\n" : "Firmware verify failed\n");
+    run.console().write(same ? "Firmware download OK\n" : "Firmware verify failed\n");
 }
 
 void BoardProgress::eepromWriteStarted() {
-    std::fprintf(console(), "Programming\n");
+    run.console().write("Programming\n");
     count = 0;
     quarters_shown = 0;
 }
@@ -24,7 +19,7 @@ void BoardProgress::eepromBlockWritten() {
     const uint32_t quarters = total == 0 ? 4 : count * 4 / total;
     if (quarters > quarters_shown) {
         quarters_shown = quarters;
-        std::fprintf(console(), "Programming %u%% (%u of %u blocks)\n", quarters * 25, count, total);
+        run.console().print("Programming %u%% (%u of %u blocks)\n", quarters * 25, count, total);
     }
 }
 

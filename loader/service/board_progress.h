@@ -3,12 +3,13 @@
 #include <cstdint>
 
 #include "fx2/progress_sink.h"
+#include "procedures/run_context.h"
 
-// The progress of one board among several on its console(): the firmware line, and instead of
-// a row of dots a line at each quarter of the write. A stop signal ends the run between blocks.
+// The progress of one board among several on its console: the firmware line, and instead of a
+// row of dots a line at each quarter of the write. The run's stop check ends it between blocks.
 class BoardProgress : public ProgressSink {
 public:
-    explicit BoardProgress(uint32_t total_blocks) : total(total_blocks) {}
+    BoardProgress(RunContext& run, uint32_t total_blocks) : run(run), total(total_blocks) {}
 
     void betweenBlocks() override;
     void firmwareChecked(bool same) override;
@@ -17,6 +18,7 @@ public:
     void eepromWriteFinished() override;
 
 private:
+    RunContext& run;
     uint32_t total;
     uint32_t count = 0;
     uint32_t quarters_shown = 0;

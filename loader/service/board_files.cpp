@@ -1,4 +1,4 @@
-#include "procedures/board_files.h"
+#include "service/board_files.h"
 
 #include <ctime>
 #include <filesystem>
