@@ -33,8 +33,6 @@ void startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware, Progres
 // The EEPROM from byte address 0, as long as `eeprom` is; `request` says the part's address width.
 void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, EepromRequest request,
                             ProgressSink& progress);
-void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
-                            ProgressSink& progress);
 
 // Turns the EEPROM's `old_eeprom` (as just read) into `new_eeprom` with the writes of
 // orderEepromWrites, one transfer each: only the blocks that differ, byte 0 made unbootable first

@@ -131,8 +131,9 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
             std::string("EEPROM partly written, old contents in ") + old_save_filename;
         run.setStopOutcome(partly_written);
         FailureOutcomePipe programming_pipe(pipe, partly_written);
-        downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
-                               eepromType.eepromAccessType, progress);
+        downloadEepromChanges(
+            programming_pipe, {original_eeprom_image.toArray(), original_eeprom_image.getSize()},
+            {new_eeprom_image.toArray(), new_eeprom_image.getSize()}, eepromType.eepromAccessType, progress);
 
         const std::string not_verified =
             std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename;

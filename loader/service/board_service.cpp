@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "error/vantrel_error.h"
-#include "fx2/requests.h"
 #include "procedures/console_progress.h"
 #include "procedures/procedures.h"
 #include "procedures/run_context.h"
@@ -149,7 +148,7 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
     try {
         noteOutsideTable(out, board);
         const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
-        BoardProgress progress(run, eepromType.size / MAX_EP0_PACKET_SIZE);
+        BoardProgress progress(run);
         runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path));
         result = "OK";
     } catch (const std::exception& error) {

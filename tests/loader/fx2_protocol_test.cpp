@@ -88,9 +88,10 @@ TEST(Fx2Protocol, A64KiBImageGoesToTheEepromAndComesBackWhole) {
     MemoryPipe pipe;
     CountingProgress progress;
     const std::vector<uint8_t> image = counting(0x10000);
-    downloadEepromToTarget(pipe, image, EepromRequest_Large, progress);
-    EXPECT_EQ(pipe.transfers.size(), 1024u);
-    EXPECT_EQ(pipe.transfers.back().value, 0xFFC0);
+    downloadEepromChanges(pipe, std::vector<uint8_t>(0x10000, 0xFF), image, EepromRequest_Large, progress);
+    // Every block but block 0 in order, then block 0 from byte 1, then its byte 0.
+    EXPECT_EQ(pipe.transfers.size(), 1025u);
+    EXPECT_EQ(pipe.transfers[1022].value, 0xFFC0);
     EXPECT_EQ(progress.blocks_written, 1024u);
     EXPECT_EQ(progress.writes_started, 1u);
     EXPECT_EQ(progress.writes_finished, 1u);
@@ -99,7 +100,7 @@ TEST(Fx2Protocol, A64KiBImageGoesToTheEepromAndComesBackWhole) {
     std::vector<uint8_t> back(0x10000, 0);
     uploadEepromFromTarget(pipe, back, EepromRequest_Large, progress);
     EXPECT_EQ(back, image);
-    for (size_t i = 1024; i < pipe.transfers.size(); i++) {
+    for (size_t i = 1025; i < pipe.transfers.size(); i++) {
         EXPECT_EQ(pipe.transfers[i].request_type, 0xC0);
         EXPECT_EQ(pipe.transfers[i].request, 0xA9);
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fx2/eeprom_write_order.h"
 #include "fx2/requests.h"
 #include "hex_record.h"
 #include "image/hex_image.h"
@@ -98,6 +99,15 @@ std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, co
     for (size_t start = 0; start < bytes.size(); start += 64) {
         lines.push_back(logLine(request_type, request, static_cast<unsigned>(start), &bytes[start],
                                 std::min<size_t>(64, bytes.size() - start)));
+    }
+    return lines;
+}
+
+std::vector<std::string> writeLogLines(uint8_t request, const Bytes& old_contents,
+                                       const Bytes& new_contents) {
+    std::vector<std::string> lines;
+    for (const EepromWrite& write : orderEepromWrites(old_contents, new_contents)) {
+        lines.push_back(logLine(0x40, request, write.address, write.bytes.data(), write.bytes.size()));
     }
     return lines;
 }

@@ -76,6 +76,10 @@ std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const
 // The log lines of moving `bytes` in 64-byte blocks from address 0.
 std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes);
 
+// The log lines of programming `new_contents` over `old_contents`: the writes of vantrel's write
+// order (only the blocks that differ, block 0 last; see eeprom_write_order.h).
+std::vector<std::string> writeLogLines(uint8_t request, const Bytes& old_contents, const Bytes& new_contents);
+
 // The bytes that vantrel loads into target RAM for this firmware.
 Bytes firmwareImage(Firmware firmware);
 

@@ -27,7 +27,7 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
 
     auto expected_log = firmwareBootstrapLog();
     for (const auto& blocks :
-         {blockLogLines(0xC0, 0xA2, old_contents), blockLogLines(0x40, 0xA2, new_contents),
+         {blockLogLines(0xC0, 0xA2, old_contents), writeLogLines(0xA2, old_contents, new_contents),
           blockLogLines(0xC0, 0xA2, new_contents)}) {
         expected_log.insert(expected_log.end(), blocks.begin(), blocks.end());
     }
@@ -46,7 +46,8 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
     run.setEeprom(old_contents);
     run.work.write("new.hex", toIntelHex(new_contents));
     auto options = run.boardOptions("24LC02");
-    // After the firmware's start and the 4 blocks read, the second write block stalls.
+    // After the firmware's start and the 4 blocks read, the second write stalls: block 1 is
+    // written (block 0 comes last).
     options.insert(options.end(),
                    {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":stall"});
 
@@ -58,7 +59,7 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
         "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))
         << result.out;
     Bytes one_block_written = old_contents;
-    std::copy_n(new_contents.begin(), 64, one_block_written.begin());
+    std::copy_n(new_contents.begin() + 64, 64, one_block_written.begin() + 64);
     EXPECT_EQ(run.eeprom(), one_block_written);
     EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
 }

@@ -101,8 +101,9 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
         }));
     EXPECT_GE(written, 3u);
     EXPECT_LT(written, SIZE / 64);
+    // Block 0 goes last: the blocks written are 1 to `written`.
     Bytes expected = old_contents;
-    std::copy_n(new_contents.begin(), written * 64, expected.begin());
+    std::copy_n(new_contents.begin() + 64, written * 64, expected.begin() + 64);
     EXPECT_EQ(run.eeprom(), expected) << "the block in flight finished";
     EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
 }
