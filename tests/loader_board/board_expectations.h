@@ -69,6 +69,12 @@ std::string programHeading(const char* type_line);
 // The console hex dump of `bytes` from address 0.
 std::string dump(const Bytes& bytes);
 
+// The lines after the dump of what vantrel read: what boot image it holds ("Boot image: ...").
+std::string bootLines(const Bytes& eeprom);
+// The lines before -p programs `image`: "New boot image: ...", or the warning for an image with no
+// boot record.
+std::string newImageLines(const Bytes& image);
+
 // A transfer log line as the simulator writes it for board 1 and a completed transfer.
 std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
                     size_t length);

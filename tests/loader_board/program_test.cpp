@@ -20,7 +20,8 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") +
                               "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                              dump(old_contents) + "Programming\n....\n" +
+                              dump(old_contents) + bootLines(old_contents) + newImageLines(new_contents) +
+                              "Programming\n....\n" +
                               "New EEPROM contents (256 bytes) (loaded from new.hex) :\n" +
                               dump(new_contents) + "Completed Programming\n");
     EXPECT_EQ(result.err, "");

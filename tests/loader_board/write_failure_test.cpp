@@ -81,7 +81,7 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
     const std::string shown =
         "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Program\nFirmware download OK\n"
         "Original EEPROM contents (16384 bytes) (saved to saved_eeprom_image.hex) :\n" +
-        dump(old_contents) + "Programming\n...";
+        dump(old_contents) + bootLines(old_contents) + newImageLines(new_contents) + "Programming\n...";
     const auto console = run.board / "console";
     const auto seen = run.board / "seen";
     const std::string prelude = "mkfifo '" + console.string() + "'\nhead -c " + std::to_string(shown.size()) +

@@ -73,7 +73,7 @@ TEST(ProgramEeprom, SkipsWritingWhenTheContentsAreAlreadyThere) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") +
                               "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                              dump(contents) +
+                              dump(contents) + bootLines(contents) +
                               "Current EEPROM contents same as new image - programming skipped");
     EXPECT_FALSE(logHas(result.log, "1 40 A2"));
     EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(contents));
@@ -89,7 +89,8 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
     Bytes one_block_written = old_contents;
     std::copy_n(new_contents.begin() + 64, 64, one_block_written.begin() + 64);
     const std::string old_dump =
-        "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(old_contents);
+        "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(old_contents) +
+        bootLines(old_contents);
 
     const struct {
         const char* name;
@@ -119,7 +120,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + "Programming\n....\nError: EEPROM Verify failed\n",
+         old_dump + newImageLines(new_contents) + "Programming\n....\nError: EEPROM Verify failed\n",
          "EEPROM Verify failed\n",
          old_contents,
          6},
@@ -127,8 +128,9 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"timeout in the second write block",
          toIntelHex(new_contents),
          {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":timeout"},
-         old_dump + "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
-                    "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
+         old_dump + newImageLines(new_contents) +
+             "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
+             "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
          "",
          one_block_written,
          5},
@@ -137,7 +139,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"short block in the read-back",
          toIntelHex(new_contents),
          {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 10) + ":short"},
-         old_dump +
+         old_dump + newImageLines(new_contents) +
              "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
              "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
          "",
