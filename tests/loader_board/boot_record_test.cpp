@@ -1,5 +1,5 @@
 // The board's identity comes from its boot EEPROM at every power-up, as on the chip: a C0 record
-// that vantrel programs shows at the next plug-in, and a board whose C2 firmware never answers is
+// that vantrel writes (--ids) shows at the next plug-in, and a board whose C2 firmware never answers is
 // not on the bus until it boots without its EEPROM and gets a sound image.
 #include <gtest/gtest.h>
 
@@ -24,15 +24,16 @@ Bytes erasedWith(const Bytes& head) {
     return eeprom;
 }
 
-TEST(BootRecord, ProgrammedIdsShowAtTheNextPowerUp) {
+TEST(BootRecord, NewIdsShowAtTheNextPowerUp) {
     BoardRun run;
     run.setEeprom(erasedWith({}));
     run.work.write("c0.hex", hexFileOf(SALEAE_C0));
     const auto sim = run.boardOptions("24LC128");
     ASSERT_EQ(run.run(sim, {"--list"}).out,
               "1-1        bus 001 address 002  04B4:8613  Cypress evaluation board     may open\n");
-    const auto programmed = run.run(sim, {"-t", "24LC128", "-p", "c0.hex"});
+    const auto programmed = run.run(sim, {"-t", "24LC128", "--ids", "0925:3881"});
     ASSERT_EQ(programmed.exit_status, 0) << programmed.out;
+    EXPECT_EQ(run.eeprom(), erasedWith(SALEAE_C0));
     // Each run of the simulator powers the board up afresh, as a replug does.
     EXPECT_EQ(run.run(sim, {"--list"}).out, SALEAE_LISTED);
     const auto verified = run.run(sim, {"-d", "0925:3881", "-t", "24LC128", "-v", "c0.hex"});

@@ -107,8 +107,7 @@ TEST(WriteOrder, ANewIdentityForAC2FirmwareIsThreeWrites) {
     const Bytes old_contents = c2Part({0x0925, 0x3881, 0}, {{0, pattern(5000, 1)}});
     PipeRun run;
     run.setEeprom(old_contents);
-    run.work.write("new.hex", toIntelHex(fx2boot::withIds(old_contents, {0x2A0E, 0x0021, 0}, 0)));
-    const auto result = run.run(run.boardOptions("24LC128"), {"-t", "24LC128", "-p", "new.hex"});
+    const auto result = run.run(run.boardOptions("24LC128"), {"-t", "24LC128", "--ids", "2A0E:0021"});
     ASSERT_EQ(result.exit_status, 0) << result.out;
     std::vector<std::string> writes;
     std::copy_if(result.log.begin(), result.log.end(), std::back_inserter(writes),
