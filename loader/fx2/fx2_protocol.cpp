@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error/vantrel_error.h"
+#include "fx2/eeprom_write_order.h"
 #include "fx2/requests.h"
 
 namespace {
@@ -94,13 +95,17 @@ void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, Eeprom
     });
 }
 
-void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
-                            ProgressSink& progress) {
-    progress.eepromWriteStarted();
-    forEachEp0Block(0, eeprom.size(), progress, [&](uint16_t address, size_t offset, size_t size) {
-        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, address, 0,
-                             outData(eeprom.subspan(offset, size)));
-        progress.eepromBlockWritten();
-    });
+void downloadEepromChanges(ControlPipe& pipe, std::span<const uint8_t> old_eeprom,
+                           std::span<const uint8_t> new_eeprom, EepromRequest request,
+                           ProgressSink& progress) {
+    const std::vector<EepromWrite> writes = orderEepromWrites(old_eeprom, new_eeprom);
+    progress.eepromWriteStarted(static_cast<uint32_t>(std::count_if(
+        writes.begin(), writes.end(), [](const EepromWrite& write) { return write.completes_block; })));
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (i > 0) progress.betweenBlocks();
+        const EepromWrite& write = writes[i];
+        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, write.address, 0, outData(write.bytes));
+        if (write.completes_block) progress.eepromBlockWritten();
+    }
     progress.eepromWriteFinished();
 }

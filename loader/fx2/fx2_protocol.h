@@ -37,5 +37,11 @@ std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const
 // The EEPROM from byte address 0, as long as `eeprom` is; `request` says the part's address width.
 void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, EepromRequest request,
                             ProgressSink& progress);
-void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
-                            ProgressSink& progress);
+
+// Turns the EEPROM's `old_eeprom` (as just read) into `new_eeprom` with the writes of
+// orderEepromWrites, one transfer each: only the blocks that differ, byte 0 made unbootable first
+// and written last where the change reaches the boot record. One progress mark per block that
+// differed; a stop comes between two transfers.
+void downloadEepromChanges(ControlPipe& pipe, std::span<const uint8_t> old_eeprom,
+                           std::span<const uint8_t> new_eeprom, EepromRequest request,
+                           ProgressSink& progress);

@@ -10,7 +10,8 @@ const char* const PROGRAM_HEADING =
     "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n";
 
 std::string backupHeading(const Bytes& contents) {
-    return "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(contents);
+    return "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(contents) +
+           bootLines(contents);
 }
 
 // Program a board, then restore it from the backup that this run left.
@@ -27,7 +28,7 @@ TEST(Backup, RestoringFromTheBackupProgramsWhatItHeldBeforeTheRun) {
 
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, PROGRAM_HEADING + std::string("Earlier backup kept as saved_eeprom_image.1.hex\n") +
-                              backupHeading(other) + "Programming\n....\n" +
+                              backupHeading(other) + newImageLines(factory) + "Programming\n....\n" +
                               "New EEPROM contents (256 bytes) (loaded from saved_eeprom_image.hex) :\n" +
                               dump(factory) + "Completed Programming\n");
     EXPECT_EQ(run.eeprom(), factory);

@@ -13,7 +13,7 @@ TEST(ReadEeprom, AFirstByteOf0xCDAloneIsAGoodRead) {
     run.setEeprom(contents);
     const auto result = run.run(run.boardOptions("24LC01"), {"-t", "24LC01", "-r", "out.hex"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(result.out.ends_with(dump(contents))) << result.out;
+    EXPECT_TRUE(result.out.ends_with(dump(contents) + bootLines(contents))) << result.out;
     EXPECT_EQ(run.work.read("out.hex"), toIntelHex(contents));
 }
 
