@@ -68,8 +68,7 @@ void releaseProcessorReset(ControlPipe& pipe) {
     downloadBlockToTargetRam(pipe, CPUCS_ADDRESS, {&run, 1});
 }
 
-std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
-                                              ProgressSink& progress) {
+void loadFirmwareAndStart(ControlPipe& pipe, std::span<const uint8_t> firmware, ProgressSink& progress) {
     resetProcessor(pipe);
     downloadToTargetRam(pipe, 0, firmware, progress);
 
@@ -84,6 +83,11 @@ std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const
     }
 
     releaseProcessorReset(pipe);
+}
+
+std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
+                                              ProgressSink& progress) {
+    loadFirmwareAndStart(pipe, firmware, progress);
     // The firmware needs a moment to set itself up before it serves the EEPROM requests.
     return awaitFirmware(pipe);
 }

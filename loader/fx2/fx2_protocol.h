@@ -27,10 +27,14 @@ void resetProcessor(ControlPipe& pipe);
 void releaseProcessorReset(ControlPipe& pipe);
 
 // Holds the CPU, writes `firmware` to RAM from address 0, reads it back and, when it came back
-// the same, starts it and waits until it serves requests (awaitFirmware): returns its identity,
-// or nullopt for a firmware that does not tell it, which has had its 100 ms. A differing
-// read-back throws "Firmware verify failed" with the CPU still held: starting a corrupted image
-// could do anything to the board.
+// the same, starts it. A differing read-back throws "Firmware verify failed" with the CPU still
+// held: starting a corrupted image could do anything to the board. Sends nothing after the start:
+// a firmware of the user's own may take any request as a command of its own.
+void loadFirmwareAndStart(ControlPipe& pipe, std::span<const uint8_t> firmware, ProgressSink& progress);
+
+// The EEPROM access firmware loaded and started as loadFirmwareAndStart does, then waited for
+// until it serves requests (awaitFirmware): returns its identity, or nullopt for a firmware that
+// does not tell it, which has had its 100 ms.
 std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
                                               ProgressSink& progress);
 

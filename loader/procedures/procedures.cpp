@@ -252,6 +252,6 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
 void runFirmware(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const std::string& filename) {
     HexImage firmware_image(MAX_RAM_IMAGE_SIZE, 0xFF);
     firmware_image.loadHexFile(filename.c_str());
-    startFirmware(pipe, bytesOf(firmware_image), progress);
+    loadFirmwareAndStart(pipe, bytesOf(firmware_image), progress);
     run.console().print("Started '%s' in RAM; the EEPROM is untouched\n", filename.c_str());
 }
