@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/program/program.h"
 #include "procedures/backup_file.h"
 
 std::string boardFileName(const std::string& filename, const std::string& port_path) {
@@ -13,8 +14,7 @@ std::string boardFileName(const std::string& filename, const std::string& port_p
 
 std::string boardBackupName(const std::string& port_path) {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string name = "saved_eeprom_image." + port_path + "." + stamp + ".hex";
