@@ -78,7 +78,7 @@ std::string saveBackup(const HexImage& image, const char* filename) {
     // A device or FIFO in the backup's place is written through; it holds no earlier backup.
     const std::optional<std::string> earlier = platform::replacedFile(filename);
     std::optional<NumberedLink> earlier_kept;
-    if (earlier && holdsOtherThan(*earlier, image.hexText())) {
+    if (earlier && holdsOtherThan(*earlier, platform::textFileBytes(image.hexText()))) {
         earlier_kept.emplace(*earlier);
     }
     image.saveHexFile(filename);

@@ -170,6 +170,18 @@ std::vector<std::string> filesMatching(const std::string& folder, const std::str
     return names;
 }
 
+std::string textFileBytes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 32);
+    for (const char c : text) {
+        if (c == '\n') {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    return bytes;
+}
+
 std::string reasonText(int error) {
     if (error >= 0) {
         return std::strerror(error);

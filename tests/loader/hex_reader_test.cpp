@@ -214,6 +214,24 @@ TEST(HexReaderFile, ReadErrorIsReported) {
               "Failed to read hex file '" + path + "'");
 }
 
+// Nothing holds the file once it is read, however the reading ended: the run may replace it next
+// (restoring from the backup replaces the backup), which Windows refuses for an open file.
+TEST(HexReaderFile, TheFileIsLetGoOnceRead) {
+    test_support::TempDir dir;
+    dir.write("good.hex", FIRST_ROW + END);
+    dir.write("bad.hex", ":zz\n");
+    for (const char* name : {"good.hex", "bad.hex"}) {
+        HexInputFile input((dir / name).string().c_str());
+        ASSERT_NE(input.stream(), nullptr) << name;
+        HexImage image(0x4000, 0xFF);
+        try {
+            image.loadHexFile(input);
+        } catch (const VantrelError&) {
+        }
+        EXPECT_EQ(input.stream(), nullptr) << name;
+    }
+}
+
 }  // namespace
 
 namespace {
@@ -271,7 +289,8 @@ TEST(HexReaderPartImage, LeavesOutOnlyARepeatOfTheImage) {
         std::string error;
         std::string advice;
         try {
-            image.loadHexFile(HexInputFile(path.c_str()), c.past_end);
+            HexInputFile input(path.c_str());
+            image.loadHexFile(input, c.past_end);
         } catch (const VantrelError& e) {
             error = e.what();
             advice = e.advice();
