@@ -196,7 +196,7 @@ TEST(HexReaderFile, MissingFileResetsSize) {
     test_support::TempDir dir;
     dir.write("in.hex", FIRST_ROW + END);
     HexImage image(0x4000, 0xFF);
-    image.loadHexFile((dir / "in.hex").c_str());
+    image.loadHexFile((dir / "in.hex").string().c_str());
     ASSERT_EQ(image.getSize(), 16u);
 
     const std::string missing = (dir / "missing.hex").string();
