@@ -25,4 +25,4 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
 # Test programs run under wine, in a wine prefix of the tests' own (run-under-wine.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh $ENV{FX2TOOLS_WINDOWS_DEPS}/bin)

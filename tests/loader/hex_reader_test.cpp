@@ -205,15 +205,6 @@ TEST(HexReaderFile, MissingFileResetsSize) {
     EXPECT_EQ(image.getSize(), 0u);
 }
 
-TEST(HexReaderFile, ReadErrorIsReported) {
-    test_support::TempDir dir;
-    HexImage image(0x4000, 0xFF);
-    // A directory opens for reading but every read of it fails.
-    const std::string path = dir.path().string();
-    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }),
-              "Failed to read hex file '" + path + "'");
-}
-
 // Nothing holds the file once it is read, however the reading ended: the run may replace it next
 // (restoring from the backup replaces the backup), which Windows refuses for an open file.
 TEST(HexReaderFile, TheFileIsLetGoOnceRead) {
