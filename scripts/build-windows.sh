@@ -33,7 +33,7 @@ fi
 # Every file of the zip is dated by the last commit, so that the same sources give the same zip.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}"
 
-export FX2TOOLS_WINDOWS_DEPS="$deps/prefix" PKG_CONFIG_LIBDIR="$deps/prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
+export FX2TOOLS_WINDOWS_DEPS="$deps/prefix"
 cmake -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DFX2TOOLS_WERROR=ON -DFX2TOOLS_TESTS=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"

@@ -65,7 +65,7 @@ TEST(StopSignal, WhileProgrammingTheRunEndsAfterTheBlockInFlightAndNamesTheBacku
         Bytes expected = old_contents;
         std::copy_n(new_contents.begin(), written * 64, expected.begin());
         EXPECT_EQ(run.eeprom(), expected);
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
     }
 }
 
