@@ -3,6 +3,7 @@
 # (once, however many tests start at the same time), without wine's debug output, and with the
 # folder of the build's DLLs (libusb-1.0.dll) on the path of the program and of those it starts.
 # Usage: run-under-wine.sh <dll-folder> <program.exe> [arguments...]
+#        run-under-wine.sh <dll-folder>   (only makes the prefix)
 set -euo pipefail
 # Wine's drive Z: is the root of the file system.
 dll_folder="$1"
@@ -20,5 +21,8 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
       /usr/lib/wine/wineserver -w
     fi
   ) 9>"$WINEPREFIX.lock"
+fi
+if (($# == 0)); then
+  exit 0
 fi
 exec "$wine" "$@"

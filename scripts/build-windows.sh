@@ -36,4 +36,7 @@ export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=
 export FX2TOOLS_WINDOWS_DEPS="$deps/prefix"
 cmake -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DFX2TOOLS_WERROR=ON -DFX2TOOLS_TESTS=ON >/dev/null
+# The tests' wine prefix is made once before the build, which lists each test program's tests
+# by running it under wine.
+bash "$root/cmake/run-under-wine.sh" "$deps/prefix/bin"
 cmake --build "$build_dir" -j "$jobs"
