@@ -44,7 +44,8 @@ Board::Circuit::Circuit(Board& board)
                     milliseconds(board.config_.write_cycle_ms), board.config_.address_pins),
       chip(ChipSetup{board.config_.runs_firmware, board.config_.corrupted_readback_address,
                      board.services_.trace, board.services_.board_number,
-                     [&board](const std::string& text) { board.reportFault(text); }},
+                     [&board](const std::string& text) { board.reportFault(text); },
+                     board.config_.skip_counted_waits},
            i2c_bus) {
     const bool eeprom = board.config_.eeprom_present;
     if (eeprom && board.config_.eeprom_at_boot) i2c_bus.attach(serial_eeprom);
