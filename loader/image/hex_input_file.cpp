@@ -26,7 +26,12 @@ FILE* openStream(const char* filename) {
 HexInputFile::HexInputFile(const char* filename) : filename(filename), file(openStream(filename)) {}
 
 HexInputFile::~HexInputFile() {
+    close();
+}
+
+void HexInputFile::close() {
     if (file != nullptr) {
         fclose(file);
+        file = nullptr;
     }
 }

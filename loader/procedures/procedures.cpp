@@ -54,8 +54,7 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink
 
 // A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
 // larger type saved holds the part twice or more: the repeat is left out.
-void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType,
-                       Console& console) {
+void loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
     image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
     image.setSize(eepromType.size);
     if (image.repeatDropped()) {
@@ -239,8 +238,8 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     printBootImage(original_eeprom_image, run.console(), "Boot image");
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType,
-                      run.console());
+    HexInputFile verify_file(new_load_filename.c_str());
+    loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console());
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
         run.console().print("Current EEPROM contents same as new image - verified OK\n");

@@ -225,6 +225,10 @@ private:
 
 }  // namespace
 
+std::string textFileBytes(std::string_view text) {
+    return std::string(text);
+}
+
 std::string reasonText(int error) {
     return std::strerror(error);
 }

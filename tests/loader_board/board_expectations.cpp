@@ -9,6 +9,7 @@
 #include "fx2/requests.h"
 #include "hex_record.h"
 #include "image/hex_image.h"
+#include "platform/files/file_system.h"
 
 namespace board_test {
 
@@ -50,6 +51,10 @@ const Bytes FIRMWARE_IMAGE = [] {
     image[0x43] = 0x78;
     return image;
 }();
+
+std::string asSavedText(const std::string& text) {
+    return platform::textFileBytes(text);
+}
 
 std::string toIntelHex(const Bytes& bytes, unsigned base) {
     std::string text;

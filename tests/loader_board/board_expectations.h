@@ -62,6 +62,8 @@ using test_support::pattern;
 
 // Intel HEX with 16-byte data records from `base` and the end-of-file record.
 std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
+// A text file as vantrel saves it: with the system's line ends (CR LF on Windows).
+std::string asSavedText(const std::string& text);
 
 // The type line, the action line of -p and the firmware line.
 std::string programHeading(const char* type_line);

@@ -42,12 +42,12 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
 
         const auto read = run.run(options, {"-t", part.name, "-r", "old.hex"});
         EXPECT_EQ(read.exit_status, 0) << read.out;
-        EXPECT_EQ(run.work.read("old.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("old.hex"), asSavedText(toIntelHex(old_contents)));
 
         const auto program = run.run(options, {"-t", part.name, "-p", "new.hex"});
         EXPECT_EQ(program.exit_status, 0) << program.out;
         EXPECT_TRUE(program.out.ends_with("Completed Programming\n")) << program.out;
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
         EXPECT_EQ(run.eeprom(), new_contents);
         // Every block differs; block 0 goes as two writes, its byte 0 last.
         EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, part.eepromAccessType)), part.size / 64 + 1);

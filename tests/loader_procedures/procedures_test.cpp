@@ -58,7 +58,7 @@ TEST(PipeRunService, ListsTheBoardOnItsBusAndServesItByItsPortPath) {
 
     const auto read = run.run(run.boardOptions("24LC02"), {"-d", "1-1", "-t", "24LC02", "-r", "out.hex"});
     EXPECT_EQ(read.exit_status, 0) << read.out;
-    EXPECT_EQ(run.work.read("out.hex"), toIntelHex(pattern(256, 7)));
+    EXPECT_EQ(run.work.read("out.hex"), asSavedText(toIntelHex(pattern(256, 7))));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(ProgramEeprom, SkipsWritingWhenTheContentsAreAlreadyThere) {
                               dump(contents) + bootLines(contents) +
                               "Current EEPROM contents same as new image - programming skipped");
     EXPECT_FALSE(logHas(result.log, "1 40 A2"));
-    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(contents));
+    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(contents)));
     EXPECT_EQ(run.eeprom(), contents);
 }
 
@@ -161,7 +161,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         EXPECT_EQ(result.exit_status, c.exit_status);
         EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") + c.out_tail);
         EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
         EXPECT_EQ(run.eeprom(), c.eeprom_after);
     }
 }

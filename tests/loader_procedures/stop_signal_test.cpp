@@ -67,7 +67,7 @@ TEST(StopSignal, WhileProgrammingTheRunEndsAfterTheBlockInFlightAndNamesTheBacku
             std::copy_n(new_contents.begin() + 64, written * 64, expected.begin() + 64);
         }
         EXPECT_EQ(run.eeprom(), expected);
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
     }
 }
 
