@@ -121,7 +121,8 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     std::optional<std::string> eepromType;
     std::optional<std::string> filename;
 
-    if (argc != 2 && argc != 5) {
+    // -t may be left out: two words are an action and its file.
+    if (argc != 2 && argc != 3 && argc != 5) {
         usage(console, &Console::writeError);
         throw VantrelError(ErrorKind::CommandLine, "Wrong number of arguments");
     }
@@ -157,17 +158,22 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
         }
     }
 
-    if (action == Action_None || !filename || !eepromType) {
+    if (action == Action_None || !filename || (argc == 5 && !eepromType)) {
         usage(console, &Console::writeError);
         throw VantrelError(ErrorKind::CommandLine, "Illegal or missing arguments");
     }
 
-    const EepromTypes* type = getEepromType(*eepromType);
-    if (type == nullptr) {
-        usage(console, &Console::writeError);
-        throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+    // Without a type the part found on the board is served.
+    std::optional<EepromTypes> type;
+    if (eepromType) {
+        const EepromTypes* row = getEepromType(*eepromType);
+        if (row == nullptr) {
+            usage(console, &Console::writeError);
+            throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+        }
+        type = *row;
+        console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
     }
-    console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
     // -s programs as -p does; an action is set by now.
     const EepromAction chosen = action == Action_Verify ? EepromAction::Verify
@@ -176,7 +182,7 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     console.print("EEPROM action is %s\n", chosen == EepromAction::Verify ? "Verify"
                                            : chosen == EepromAction::Read ? "Read"
                                                                           : "Program");
-    service.serve(choice, chosen, *type, *filename);
+    service.serve(choice, chosen, type, *filename);
 }
 
 // The error line and its advice, if any.

@@ -96,7 +96,8 @@ void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, Eeprom
 
 void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
                             ProgressSink& progress) {
-    progress.eepromWriteStarted();
+    progress.eepromWriteStarted(
+        static_cast<uint32_t>((eeprom.size() + MAX_EP0_PACKET_SIZE - 1) / MAX_EP0_PACKET_SIZE));
     forEachEp0Block(0, eeprom.size(), progress, [&](uint16_t address, size_t offset, size_t size) {
         pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, address, 0,
                              outData(eeprom.subspan(offset, size)));

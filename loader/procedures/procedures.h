@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "fx2/control_pipe.h"
@@ -11,12 +12,15 @@
 extern const char* const SAVED_EEPROM_IMAGE_FILENAME;
 
 // The three actions of vantrel on a board that is open, from the start of the access firmware
-// on. Each writes to the run's console, asks its stop check between transfers, and reports every
-// failure by throwing VantrelError.
-void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                const std::string& filename);
+// on. Each finds the part first (part_finder.h): with a type given (-t), one that the finding
+// rules out ends the run before anything is saved or written; without one, the part found is
+// served. Each writes to the run's console, asks its stop check between transfers, and reports
+// every failure by throwing VantrelError.
+void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                const std::optional<EepromTypes>& given, const std::string& filename);
 // Saves the EEPROM's old contents as `backup_filename` before anything is written.
-void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                 const std::string& new_load_filename, const std::string& backup_filename);
-void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                  const std::string& new_load_filename);
+void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                 const std::optional<EepromTypes>& given, const std::string& new_load_filename,
+                 const std::string& backup_filename);
+void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                  const std::optional<EepromTypes>& given, const std::string& new_load_filename);

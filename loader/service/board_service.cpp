@@ -33,7 +33,7 @@ void noteOutsideTable(Console& console, const ServiceableBoard& board) {
 
 // The action on an open board, under the file names given.
 void runAction(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const ServiceableBoard& board,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+               EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
                const std::string& backup_filename) {
     switch (action) {
         case EepromAction::Read:
@@ -119,7 +119,7 @@ private:
 
 // The one board of a run: its text on the run's console as it comes.
 void serveOne(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-              EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+              EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
               const std::string& backup, bool backup_of_its_own) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
     RunContext run(console, stop);
@@ -137,8 +137,8 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const Serviceab
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-                       EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-                       Results& results) {
+                       EepromAction action, const std::optional<EepromTypes>& eepromType,
+                       const std::string& filename, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
         action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
@@ -149,7 +149,7 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
     try {
         noteOutsideTable(out, board);
         const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
-        BoardProgress progress(run, eepromType.size / MAX_EP0_PACKET_SIZE);
+        BoardProgress progress(run);
         runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path));
         result = "OK";
     } catch (const std::exception& error) {
@@ -173,7 +173,7 @@ std::string presence(const AttachedDevice& device) {
 }
 
 void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction action,
-              const EepromTypes& eepromType, const std::string& filename) {
+              const std::optional<EepromTypes>& eepromType, const std::string& filename) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
         throw VantrelError(ErrorKind::NoBoard, "No devices found");
@@ -197,7 +197,8 @@ struct Serving {
 };
 
 void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<unsigned> count,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename) {
+               EepromAction action, const std::optional<EepromTypes>& eepromType,
+               const std::string& filename) {
     Results results;
     {
         std::list<Serving> serving;
@@ -237,8 +238,8 @@ BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()
             const std::unique_ptr<Bus> bus = make_bus();
             listBoards(*bus, console);
         },
-        [&console, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                             const std::string& filename) {
+        [&console, make_bus](const BoardChoice& choice, EepromAction action,
+                             std::optional<EepromTypes> eepromType, const std::string& filename) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
@@ -263,7 +264,7 @@ void listBoards(Bus& bus, Console& console) {
 }
 
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename) {
+                 EepromAction action, std::optional<EepromTypes> eepromType, const std::string& filename) {
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:
             serveOne(bus, console, stop, theBoardOfTheTable(bus.attachedDevices()), action, eepromType,

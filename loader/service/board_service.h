@@ -35,7 +35,10 @@ struct BoardService {
     // --list.
     std::function<void()> list;
     // An action on the chosen boards.
-    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename)> serve;
+    // The type is that of -t, none without it.
+    std::function<void(const BoardChoice&, EepromAction, std::optional<EepromTypes>,
+                       const std::string& filename)>
+        serve;
 };
 
 // The service of the program on the bus that `make_bus` makes for each run, writing to
@@ -52,4 +55,4 @@ void listBoards(Bus& bus, Console& console);
 // their own, each ending in a result line; then a summary, and a VantrelError when any board
 // failed.
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename);
+                 EepromAction action, std::optional<EepromTypes> eepromType, const std::string& filename);

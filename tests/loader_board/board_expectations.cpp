@@ -7,6 +7,7 @@
 #include "fx2/requests.h"
 #include "hex_record.h"
 #include "image/hex_image.h"
+#include "procedures/part_finder.h"
 
 namespace board_test {
 
@@ -150,6 +151,16 @@ std::vector<std::string> firmwareBootstrapLog(const Bytes& image, const std::str
     lines.push_back("1 40 A0 E600 0000 0001 OK 00");
     lines.push_back(identify_line);
     return lines;
+}
+
+size_t partProbeTransfers(const std::string& part) {
+    return probeAddresses(getEepromType(part)->eepromAccessType).size();
+}
+
+std::vector<std::string> smallPartProbeLog(const Bytes& eeprom) {
+    Bytes mirrored(probeAddresses(EepromRequest_Small).size() * MAX_EP0_PACKET_SIZE);
+    for (size_t i = 0; i < mirrored.size(); i++) mirrored[i] = eeprom[i % eeprom.size()];
+    return blockLogLines(0xC0, EepromRequest_Small, mirrored);
 }
 
 std::string requestPrefix(uint8_t request_type, uint8_t request) {

@@ -90,6 +90,13 @@ std::vector<std::string> firmwareBootstrapLog(Firmware firmware = Firmware::Own,
                                               const std::string& part = "24LC02");
 std::vector<std::string> firmwareBootstrapLog(const Bytes& image, const std::string& identify_line);
 
+// The transfers with which vantrel finds a part of `part`'s address width on a board whose
+// firmware identifies itself, before it reads the part whole.
+size_t partProbeTransfers(const std::string& part = "24LC02");
+// Those transfers' log lines for a small part whose pins are ignored, holding `eeprom`: every
+// block of the largest small part, each the part's bytes again past its end.
+std::vector<std::string> smallPartProbeLog(const Bytes& eeprom);
+
 // "1 40 A2": the start of a board-1 log line with this request type and request.
 std::string requestPrefix(uint8_t request_type, uint8_t request);
 

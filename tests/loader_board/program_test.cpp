@@ -27,8 +27,8 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
 
     auto expected_log = firmwareBootstrapLog();
     for (const auto& blocks :
-         {blockLogLines(0xC0, 0xA2, old_contents), blockLogLines(0x40, 0xA2, new_contents),
-          blockLogLines(0xC0, 0xA2, new_contents)}) {
+         {smallPartProbeLog(old_contents), blockLogLines(0xC0, 0xA2, old_contents),
+          blockLogLines(0x40, 0xA2, new_contents), blockLogLines(0xC0, 0xA2, new_contents)}) {
         expected_log.insert(expected_log.end(), blocks.begin(), blocks.end());
     }
     EXPECT_EQ(result.log, expected_log);
@@ -47,8 +47,9 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
     run.work.write("new.hex", toIntelHex(new_contents));
     auto options = run.boardOptions("24LC02");
     // After the firmware's start and the 4 blocks read, the second write block stalls.
-    options.insert(options.end(),
-                   {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":stall"});
+    options.insert(
+        options.end(),
+        {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 6) + ":stall"});
 
     const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 

@@ -49,7 +49,8 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     BoardRun run;
     const Bytes image = pattern(256, 9);
     run.work.write("new.hex", toIntelHex(image));
-    const std::string second_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 2);
+    const std::string second_write_block =
+        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 2);
     for (const char* name : {"1", "2", "3"}) {
         setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
     }
@@ -185,7 +186,8 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
     run.work.write("new.hex", toIntelHex(image));
     setContents(run, "1", pattern(256, 1));
     setContents(run, "2", pattern(256, 2));
-    const std::string third_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 3);
+    const std::string third_write_block =
+        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 3);
     const std::string driver =
         "await 'grep -q \"^1-1: \" \"$OUT\"' || exit\n"
         "echo 'add 2' > \"$CTL\"\n"

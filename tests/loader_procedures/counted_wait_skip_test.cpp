@@ -21,7 +21,7 @@ namespace {
 struct NoProgress : ProgressSink {
     void betweenBlocks() override {}
     void firmwareChecked(bool) override {}
-    void eepromWriteStarted() override {}
+    void eepromWriteStarted(uint32_t) override {}
     void eepromBlockWritten() override {}
     void eepromWriteFinished() override {}
 };

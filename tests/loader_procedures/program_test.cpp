@@ -117,14 +117,16 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + "Programming\n....\nError: EEPROM Verify failed\n",
+         old_dump +
+             "Programming\n....\nError: EEPROM Verify failed\n"
+             "Hint: the first difference is at 0x0000: the EEPROM reads back 0x01, the image has 0x02\n",
          "EEPROM Verify failed\n",
          old_contents,
          6},
         // After the firmware's start and the 4 blocks read, the second write block times out.
         {"timeout in the second write block",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":timeout"},
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 6) + ":timeout"},
          old_dump + "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
                     "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
          "",
@@ -133,7 +135,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         // After the 4 blocks read and the 4 written, the first block read back comes short.
         {"short block in the read-back",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 9) + ":short"},
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 9) + ":short"},
          old_dump +
              "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
              "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
