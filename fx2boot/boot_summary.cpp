@@ -7,9 +7,14 @@ namespace {
 
 // 5412 as "5,412".
 std::string groupedDigits(std::size_t value) {
-    std::string digits = std::to_string(value);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, ",");
+    // Built front to back: g++ 12 for Windows takes an insert into the string for an overlapping copy.
+    const std::string plain = std::to_string(value);
+    std::string digits;
+    for (std::size_t i = 0; i < plain.size(); ++i) {
+        if (i != 0 && (plain.size() - i) % 3 == 0) {
+            digits += ',';
+        }
+        digits += plain[i];
     }
     return digits;
 }

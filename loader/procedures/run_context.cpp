@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "error/vantrel_error.h"
-#include "files/stoppable_open.h"
+#include "platform/files/stop_check.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ void stopCurrentRunIfAsked() {
 RunContext::RunContext(Console& console, const StopCheck& stop)
     : console_(console), stop_(stop), earlier_(current_run) {
     static std::once_flag file_waits_ask_the_run;
-    std::call_once(file_waits_ask_the_run, [] { setStopCheck(stopCurrentRunIfAsked); });
+    std::call_once(file_waits_ask_the_run, [] { platform::setStopCheck(stopCurrentRunIfAsked); });
     current_run = this;
 }
 
