@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "board/board.h"
+#include "error/vantrel_error.h"
 #include "fx2/firmware_identity.h"
 #include "fx2/fx2_protocol.h"
 #include "i2c/eeprom_parts.h"

@@ -57,9 +57,10 @@ std::optional<FirmwareIdentity> awaitFirmware(ControlPipe& pipe) {
     std::optional<FirmwareIdentity> identity;
     try {
         identity = identifyFirmware(pipe);
-    } catch (const VantrelError&) {
+    } catch (const VantrelError& error) {
         // A firmware of the user's own may time out or answer short; the EEPROM requests that
-        // follow show whether it works, as they always have.
+        // follow show whether it works, as they always have. A board that has gone is gone.
+        if (error.usbCode() == LIBUSB_ERROR_NO_DEVICE) throw;
     }
     if (!identity) pipe.settle(START_PAUSE);
     return identity;

@@ -60,5 +60,6 @@ void setFirmwareSettings(ControlPipe& pipe, uint8_t page_size, I2cClock clock);
 // answers identify as soon as it has looked at the board (a few milliseconds); the request
 // itself is the wait, bounded by the transfer timeout. Whatever else the firmware makes of it (a
 // stall, a timeout, a short or foreign answer), it is taken as a firmware that does not know the
-// request, and the host leaves it alone for the 100 ms that such a firmware has always had.
+// request, and the host leaves it alone for the 100 ms that such a firmware has always had; only
+// a board that is gone (LIBUSB_ERROR_NO_DEVICE) ends the run with the pipe's error.
 std::optional<FirmwareIdentity> awaitFirmware(ControlPipe& pipe);

@@ -281,7 +281,7 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
         if (part.hasTwoByteAddress()) {
             throw OptionError(
                 "--eeprom-address-pins is for the parts with a one-byte word address "
-                "(24LC01 24LC02 24LC04), not for the " +
+                "(24LC01 24LC02 24LC04 24LC08 24LC16), not for the " +
                 std::string(part.name));
         }
     }

@@ -145,13 +145,14 @@ TEST(Fx2Protocol, FirmwareStartsOnlyAfterItReadsBackTheSame) {
 // A pipe whose transfers of request C6 end as `outcome` says: answered with `answer`, stalled,
 // or failed in another way.
 struct IdentifyPipe : RecordingPipe {
-    enum class Outcome { Answer, Stall, Timeout } outcome = Outcome::Answer;
+    enum class Outcome { Answer, Stall, Timeout, Gone } outcome = Outcome::Answer;
     std::vector<uint8_t> answer;
     void controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
                          std::span<uint8_t> data) override {
         record({request_type, request, value, index, {}}, data);
         if (outcome == Outcome::Stall) throw controlTransferFailed(LIBUSB_ERROR_PIPE);
         if (outcome == Outcome::Timeout) throw controlTransferFailed(LIBUSB_ERROR_TIMEOUT);
+        if (outcome == Outcome::Gone) throw controlTransferFailed(LIBUSB_ERROR_NO_DEVICE);
         std::copy_n(answer.begin(), std::min(answer.size(), data.size()), data.begin());
     }
 };
@@ -226,6 +227,12 @@ TEST(FirmwareIdentify, TheWaitForTheFirmwareFallsBackToThePause) {
         ASSERT_EQ(pipe.transfers.size(), 1u);
         EXPECT_EQ(pipe.transfers[0].value, 0);
     }
+    // A board that is gone is not waited for.
+    IdentifyPipe gone;
+    gone.outcome = IdentifyPipe::Outcome::Gone;
+    EXPECT_EQ(thrownMessage([&] { awaitFirmware(gone); }),
+              "libusb_control_transfer() failed, send failed (USB error = -4)\n");
+    EXPECT_TRUE(gone.settles_ms.empty());
 }
 
 TEST(FirmwareIdentify, SettingsTravelInWValueWithoutDataStage) {
