@@ -14,6 +14,8 @@ namespace board_test {
 RunFolders::RunFolders(Firmware firmware) : firmware_(firmware) {
     if (firmware == Firmware::Own) {
         std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");
+    } else if (firmware == Firmware::OwnWithoutIdentify) {
+        std::filesystem::copy_file(FIRMWARE_WITHOUT_IDENTIFY_PATH, work / "Vend_Ax.hex");
     } else {
         work.write("Vend_Ax.hex", FIRMWARE_HEX);
     }
@@ -109,7 +111,8 @@ Bytes firmwareImage(Firmware firmware) {
     }
     // Read as vantrel reads it, so the bytes are those that go to the board.
     HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    image.loadHexFile(EEPROM_ACCESS_FIRMWARE_PATH);
+    image.loadHexFile(firmware == Firmware::Own ? EEPROM_ACCESS_FIRMWARE_PATH
+                                                : FIRMWARE_WITHOUT_IDENTIFY_PATH);
     Bytes bytes(image.getSize());
     for (uint32_t i = 0; i < bytes.size(); i++) {
         bytes[i] = image[i];
@@ -118,7 +121,7 @@ Bytes firmwareImage(Firmware firmware) {
 }
 
 std::string identifyLogLine(Firmware firmware, const std::string& part) {
-    if (firmware == Firmware::LoaderFixture) return "1 C0 C6 0000 0000 000C STALL";
+    if (firmware != Firmware::Own) return "1 C0 C6 0000 0000 000C STALL";
     // Our firmware on a board whose part is found where the boot loader looks: a small part that
     // ignores its pins answers all of 0x50-0x57, a large part 0x51; 100 kHz, the default pages.
     const bool small =

@@ -30,6 +30,9 @@ enum class Firmware {
     // A 68-byte fixture for the loader's side of the bootstrap (a gap, records out of order).
     // It cannot run, so fx2sim's firmware model answers the EEPROM requests (--cpu=model).
     LoaderFixture,
+    // Our firmware built without its identify request, which it stalls: a firmware of the user's
+    // own as vantrel sees it, run by the emulated 8051.
+    OwnWithoutIdentify,
 };
 
 // The bytes 0x02 0x00 0x40 at 0, a gap, and 0x12 0x34 0x56 0x78 at 0x40, records out of order:

@@ -40,11 +40,17 @@ bool among(const std::vector<std::string>& names, const std::string& name) {
 }
 
 // Every part on the board (pins ignored and decoded, blank and filled) with every -t or none,
-// for -r, -v and -p, through our firmware, which identifies itself: a type that the part rules out
-// stops the run before anything is saved or written, naming the part and the types that fit;
-// a run without -t serves the part found and says so; nothing else changes the part unless
-// programming was right, and every backup restores it.
-TEST(PartFinding, EveryPartWithEveryTypeOrNone) {
+// for -r, -v and -p. Through our firmware, which identifies itself, a type that the part rules
+// out stops the run before anything is saved or written, naming the part and the types that fit.
+// A firmware that does not identify itself gets, with -t, the requests it always got: the read
+// through the type, which stops programming of a part smaller than the type (its read repeats,
+// or nothing answers past it) before the backup; a type of the other width ends in the
+// firmware's stall. Either way a run without -t serves the part found and says so; nothing else
+// changes the part unless programming was right, and every backup restores it.
+class PartFinding : public testing::TestWithParam<Firmware> {};
+
+TEST_P(PartFinding, EveryPartWithEveryTypeOrNone) {
+    const bool identifies = GetParam() == Firmware::Own;
     for (const char* part_name : PARTS) {
         const EepromTypes& part = row(part_name);
         const bool small = part.eepromAccessType == EepromRequest_Small;
@@ -57,7 +63,7 @@ TEST(PartFinding, EveryPartWithEveryTypeOrNone) {
                         SCOPED_TRACE(std::string(part_name) + " (" + pins + (blank ? ", blank" : ", filled") +
                                      ") " + (type_name.empty() ? "without -t" : "as " + type_name) + " " +
                                      action);
-                        PipeRun run;
+                        PipeRun run(GetParam());
                         const Bytes old_contents = blank ? Bytes(part.size, 0xFF) : pattern(part.size, 1);
                         const Bytes image = pattern(part.size, 2);
                         run.setEeprom(old_contents);
@@ -69,7 +75,21 @@ TEST(PartFinding, EveryPartWithEveryTypeOrNone) {
 
                         const auto result = run.run(options, args);
 
-                        const bool refused = !type_name.empty() && !among(fits, type_name);
+                        const bool same_width =
+                            type_name.empty() || row(type_name).eepromAccessType == part.eepromAccessType;
+                        if (!identifies && !type_name.empty() && (!same_width || action != "-p")) {
+                            // The read through the type alone; the other width stalls.
+                            if (!same_width) {
+                                EXPECT_EQ(result.exit_status, 5) << result.out;
+                            } else if (action == "-r") {
+                                EXPECT_EQ(result.exit_status, 0) << result.out;
+                            }
+                            EXPECT_FALSE(logHas(result.log, requestPrefix(0x40, part.eepromAccessType)));
+                            EXPECT_EQ(run.eeprom(), old_contents);
+                            continue;
+                        }
+                        const bool refused = !type_name.empty() && !among(fits, type_name) &&
+                                             (identifies || row(type_name).size > part.size);
                         // Without -t a blank part is programmed only where no size can go wrong.
                         const bool unsized = type_name.empty() && action == "-p" && blank && part.size > 128;
                         if (refused) {
@@ -110,8 +130,11 @@ TEST(PartFinding, EveryPartWithEveryTypeOrNone) {
                                                                               : 3)
                             << result.out;
                         EXPECT_EQ(run.eeprom(), right ? image : old_contents);
+                        // A backup through a type smaller than the part holds what that type reads,
+                        // and restores through it.
                         const auto restore =
-                            run.run(options, {"-t", part_name, "-p", "saved_eeprom_image.hex"});
+                            run.run(options, {"-t", used.size < part.size ? used.name : part_name, "-p",
+                                              "saved_eeprom_image.hex"});
                         EXPECT_EQ(restore.exit_status, 0) << restore.out;
                         EXPECT_EQ(run.eeprom(), old_contents);
                     }
@@ -121,9 +144,12 @@ TEST(PartFinding, EveryPartWithEveryTypeOrNone) {
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(Firmwares, PartFinding,
+                         testing::Values(Firmware::Own, Firmware::OwnWithoutIdentify));
+
 // Without EEPROM: with a type, the read check's line stays as it was, with the advice after it;
 // without one, the run says so. Nothing is saved or written.
-TEST(PartFinding, WithoutEepromTheRunSaysHowABoardIsRecovered) {
+TEST(PartFindingWithoutEeprom, TheRunSaysHowABoardIsRecovered) {
     for (const std::string type_name : {"", "24LC02", "24LC128"}) {
         for (const std::string action : {"-r", "-v", "-p"}) {
             SCOPED_TRACE(type_name + " " + action);
