@@ -127,7 +127,8 @@ std::vector<uint32_t> probeAddresses(EepromRequest access) {
 
 PartProbe readProbe(std::span<const uint8_t> eeprom_read, EepromRequest access) {
     PartProbe probe{access, {}, static_cast<uint32_t>(eeprom_read.size())};
-    for (uint32_t address = 0; address + MAX_EP0_PACKET_SIZE <= eeprom_read.size(); address += MAX_EP0_PACKET_SIZE) {
+    for (uint32_t address = 0; address + MAX_EP0_PACKET_SIZE <= eeprom_read.size();
+         address += MAX_EP0_PACKET_SIZE) {
         std::ranges::copy(eeprom_read.subspan(address, MAX_EP0_PACKET_SIZE), probe.blocks[address].begin());
     }
     return probe;
@@ -200,13 +201,14 @@ void refuseDisagreeingType(const PartFinding& finding, const EepromTypes& type,
                        fitting.c_str());
     std::string hint;
     if (type.eepromAccessType != finding.access) {
-        hint = std::string("Hint: it answers ") + widthName(finding.access) + " addresses, where a " + type.name +
-               " takes " + widthName(type.eepromAccessType) + " ones";
+        hint = std::string("Hint: it answers ") + widthName(finding.access) + " addresses, where a " +
+               type.name + " takes " + widthName(type.eepromAccessType) + " ones";
     } else if (type.size > finding.parts.back()->size) {
-        hint = finding.unanswered_from != 0 && type.size > finding.unanswered_from
-                   ? "Hint: no part answers past its first " + std::to_string(finding.unanswered_from) + " bytes"
-                   : "Hint: its contents repeat every " + std::to_string(finding.repeats_every) +
-                         " bytes, as a smaller part's do";
+        hint =
+            finding.unanswered_from != 0 && type.size > finding.unanswered_from
+                ? "Hint: no part answers past its first " + std::to_string(finding.unanswered_from) + " bytes"
+                : "Hint: its contents repeat every " + std::to_string(finding.repeats_every) +
+                      " bytes, as a smaller part's do";
     } else {
         hint = "Hint: its contents do not repeat every " + std::to_string(type.size) + " bytes, as a " +
                type.name + "'s would";
@@ -219,7 +221,8 @@ const EepromTypes& typeToRead(const PartFinding& finding) {
     if (!finding.blank) return *finding.parts.front();
     // The first row of the largest size.
     const uint32_t largest = finding.parts.back()->size;
-    return **std::ranges::find_if(finding.parts, [largest](const EepromTypes* row) { return row->size == largest; });
+    return **std::ranges::find_if(finding.parts,
+                                  [largest](const EepromTypes* row) { return row->size == largest; });
 }
 
 const EepromTypes& typeToProgram(const PartFinding& finding, uint32_t image_size) {
@@ -230,10 +233,12 @@ const EepromTypes& typeToProgram(const PartFinding& finding, uint32_t image_size
     for (const EepromTypes* row : finding.parts) {
         if (row->size >= image_size) holding.push_back(row);
     }
-    VantrelError error("EEPROM size cannot be told: give -t %s", names(holding.empty() ? finding.parts : holding).c_str());
-    error.setAdvice(finding.whole ? "Hint: the part reads blank and the image is larger than its smallest fit (" +
-                                        std::to_string(smallest.size) + " bytes); nothing was saved or written"
-                                  : "Hint: the part reads blank where its size would show; nothing was saved "
-                                    "or written");
+    VantrelError error("EEPROM size cannot be told: give -t %s",
+                       names(holding.empty() ? finding.parts : holding).c_str());
+    error.setAdvice(finding.whole
+                        ? "Hint: the part reads blank and the image is larger than its smallest fit (" +
+                              std::to_string(smallest.size) + " bytes); nothing was saved or written"
+                        : "Hint: the part reads blank where its size would show; nothing was saved "
+                          "or written");
     throw error;
 }

@@ -33,7 +33,8 @@ std::optional<EepromRequest> widthFromIdentity(const FirmwareIdentity& identity)
 
 }  // namespace
 
-PartProbe probePart(ControlPipe& pipe, const std::optional<FirmwareIdentity>& identity, ProgressSink& progress) {
+PartProbe probePart(ControlPipe& pipe, const std::optional<FirmwareIdentity>& identity,
+                    ProgressSink& progress) {
     PartProbe probe;
     std::optional<EepromBlock> first;
     if (identity && !identity->probe_failed) {
