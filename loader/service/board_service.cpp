@@ -176,7 +176,9 @@ void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction ac
               const std::optional<EepromTypes>& eepromType, const std::string& filename) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
-        throw VantrelError(ErrorKind::NoBoard, "No devices found");
+        VantrelError error(ErrorKind::NoBoard, "No devices found");
+        error.setAdvice(NO_BOARD_ADVICE);
+        throw error;
     }
     Results results;
     {

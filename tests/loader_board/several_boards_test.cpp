@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "process.h"
+#include "usb/board_selector.h"
 
 namespace board_test {
 namespace {
@@ -139,7 +140,10 @@ TEST(SeveralBoards, AllWithoutABoardIsAnError) {
     BoardRun run;
     const auto result = run.run({"--board", "1D50:608C"}, {"--all", "-t", "24LC02", "-v", "new.hex"});
     EXPECT_EQ(result.exit_status, 4);
-    EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n");
+    EXPECT_EQ(
+        result.out,
+        std::string("EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n") +
+            NO_BOARD_ADVICE + "\n");
 }
 
 // vantrel in the background of a shell under fx2sim with a control FIFO; `driver` runs
