@@ -43,6 +43,9 @@ void moreTypesUsage(Console& console) {
     for (size_t row = USAGE_TEXT_EEPROM_TYPES; row < std::size(eepromTypes); row++) {
         console.print(" %s%s", eepromTypes[row].name, row + 1 < std::size(eepromTypes) ? "," : "\n\n");
     }
+    console.write(
+        "-t may be left out for -r, -p and -v: vantrel then finds the EEPROM part on the board\n"
+        "and names it; given, a type that the part on the board rules out stops the run.\n\n");
 }
 
 // The words that choose boards, which --help describes after the usage text.

@@ -114,6 +114,29 @@ TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
     EXPECT_FALSE(run.work.exists("out.hex"));
 }
 
+// Without -t each board is served with the part it holds, and says which it found.
+TEST(SeveralBoards, AllWithoutATypeServesEachBoardWithItsOwnPart) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(16384, 2));
+    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                                        {"--board", "0925:3881", "--eeprom-type", "24LC128", "--eeprom",
+                                         (run.board / "2.bin").string()}}),
+                                {"--all", "-r", "out.hex"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards[""].front(), "EEPROM action is Read");
+    EXPECT_NE(std::ranges::find(boards["1-1"], "EEPROM found: 24LC02 (256 bytes, one-byte address)"),
+              boards["1-1"].end())
+        << result.out;
+    EXPECT_NE(
+        std::ranges::find(boards["1-2"], "EEPROM found: 24LC128 or M24128 (16384 bytes, two-byte address)"),
+        boards["1-2"].end())
+        << result.out;
+    EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
+    EXPECT_EQ(run.work.read("out.1-2.hex"), toIntelHex(pattern(16384, 2)));
+}
+
 // The board that may not be opened fails with the advice that a single run gives, on its lines.
 TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
     BoardRun run;
