@@ -24,8 +24,10 @@ git -C "$root" archive "$base_commit" | tar -x -C "$work/base-src"
 cmake -S "$work/base-src" -B "$work/base-build" -DCMAKE_BUILD_TYPE=Release -DFX2TOOLS_TESTS=OFF >/dev/null
 cmake --build "$work/base-build" --target fx2sim vantrel eeprom_access_firmware -j "${JOBS:-$(nproc)}" >/dev/null
 
-head -c 16384 /dev/urandom >"$work/old.bin"
-head -c 16384 /dev/urandom >"$work/new.bin"
+# Random bytes after a first byte of 0xFF: no boot record, so the board enumerates with its own
+# ids whatever the rest holds (a first 0xC0 or 0xC2 would make the board boot from it).
+{ printf '\377'; head -c 16383 /dev/urandom; } >"$work/old.bin"
+{ printf '\377'; head -c 16383 /dev/urandom; } >"$work/new.bin"
 (cd "$work" && "$build/hexconv/hexconv" new.bin -o=new.hex -s >/dev/null)
 cd "$work"
 
