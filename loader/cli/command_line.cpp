@@ -44,6 +44,9 @@ void moreTypesUsage(Console& console) {
     for (size_t row = USAGE_TEXT_EEPROM_TYPES; row < std::size(eepromTypes); row++) {
         console.print(" %s%s", eepromTypes[row].name, row + 1 < std::size(eepromTypes) ? "," : "\n\n");
     }
+    console.write(
+        "-t may be left out for -r, -p and -v: vantrel then finds the EEPROM part on the board\n"
+        "and names it; given, a type that the part on the board rules out stops the run.\n\n");
 }
 
 // The words that choose boards, which --help describes after the usage text.
@@ -160,8 +163,8 @@ void runBootAction(int argc, char** argv, Console& console, const BoardChoice& c
         if (eepromType || options.ids || config_words || options.quiet || options.force) {
             throw VantrelError(ErrorKind::CommandLine, "--run takes no other words but the board words");
         }
-        // The type plays no part: the EEPROM is not touched.
-        service.serve(choice, EepromAction::RunFirmware, eepromTypes[0], *firmware, options);
+        // No type: the EEPROM is not touched.
+        service.serve(choice, EepromAction::RunFirmware, std::nullopt, *firmware, options);
         return;
     }
     if (!options.ids || !eepromType) {
@@ -243,7 +246,8 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     std::optional<std::string> eepromType;
     std::optional<std::string> filename;
 
-    if (argc != 2 && argc != 5) {
+    // -t may be left out: two words are an action and its file.
+    if (argc != 2 && argc != 3 && argc != 5) {
         usage(console, &Console::writeError);
         throw VantrelError(ErrorKind::CommandLine, "Wrong number of arguments");
     }
@@ -279,17 +283,22 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
         }
     }
 
-    if (action == Action_None || !filename || !eepromType) {
+    if (action == Action_None || !filename || (argc == 5 && !eepromType)) {
         usage(console, &Console::writeError);
         throw VantrelError(ErrorKind::CommandLine, "Illegal or missing arguments");
     }
 
-    const EepromTypes* type = getEepromType(*eepromType);
-    if (type == nullptr) {
-        usage(console, &Console::writeError);
-        throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+    // Without a type the part found on the board is served.
+    std::optional<EepromTypes> type;
+    if (eepromType) {
+        const EepromTypes* row = getEepromType(*eepromType);
+        if (row == nullptr) {
+            usage(console, &Console::writeError);
+            throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+        }
+        type = *row;
+        console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
     }
-    console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
     // -s programs as -p does; an action is set by now.
     const EepromAction chosen = action == Action_Verify ? EepromAction::Verify
@@ -298,7 +307,7 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     console.print("EEPROM action is %s\n", chosen == EepromAction::Verify ? "Verify"
                                            : chosen == EepromAction::Read ? "Read"
                                                                           : "Program");
-    service.serve(choice, chosen, *type, *filename, options);
+    service.serve(choice, chosen, type, *filename, options);
 }
 
 // The error line and its advice, if any.

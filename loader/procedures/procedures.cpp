@@ -1,5 +1,6 @@
 #include "procedures/procedures.h"
 
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -16,7 +17,8 @@
 #include "procedures/access_firmware.h"
 #include "procedures/backup_file.h"
 #include "procedures/failure_outcome_pipe.h"
-#include "procedures/smaller_part.h"
+#include "procedures/part_finder.h"
+#include "procedures/part_probe.h"
 
 const char* const SAVED_EEPROM_IMAGE_FILENAME = "saved_eeprom_image.hex";
 
@@ -36,31 +38,77 @@ void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom
                            eepromType.eepromAccessType, progress);
 }
 
-// What every procedure does first on the open board: start the EEPROM access firmware and read
-// the whole part, refusing a read of the wrong address width. `echo_failed_read` also prints the
-// reason bare, so that the error line continues it.
-void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
-                                HexImage& eeprom_image, const EepromTypes& eepromType,
-                                bool echo_failed_read) {
-    startAccessFirmware(pipe, run.console(), progress);
+// What every procedure does first on the open board: start the EEPROM access firmware and find
+// the part. A type given that the finding rules out ends the run before anything is read whole;
+// without one, the finding is said in one line, and a board without EEPROM ends the run. With a
+// type given to a firmware that does not identify itself (a user's own), nothing is probed, so
+// that such a firmware gets the requests it always got: none, the part is found from the read
+// through the type alone, by the procedure that needs it.
+std::optional<PartFinding> startFirmwareAndFindPart(ControlPipe& pipe, RunContext& run,
+                                                    ProgressSink& progress,
+                                                    const std::optional<EepromTypes>& given) {
+    const std::optional<FirmwareIdentity> identity = startAccessFirmware(pipe, run.console(), progress);
+    if (given && !identity) return std::nullopt;
+    PartFinding finding = findPart(probePart(pipe, identity, progress));
+    if (given) {
+        refuseDisagreeingType(finding, *given);
+        return finding;
+    }
+    if (finding.none()) {
+        VantrelError error("No EEPROM found");
+        error.setAdvice(NO_EEPROM_ADVICE);
+        throw error;
+    }
+    run.console().print("%s\n", foundLine(finding).c_str());
+    return finding;
+}
+
+// Reads the whole part, refusing a read of the wrong address width. `echo_failed_read` also
+// prints the reason bare, so that the error line continues it.
+void readEepromChecked(ControlPipe& pipe, RunContext& run, ProgressSink& progress, HexImage& eeprom_image,
+                       const EepromTypes& eepromType, const std::optional<PartFinding>& finding,
+                       bool echo_failed_read) {
     readWholeEeprom(pipe, progress, eeprom_image, eepromType);
     if (isFailedRead(eeprom_image)) {
         if (echo_failed_read) {
             run.console().write(failed_read_message);
         }
-        throw VantrelError("%s", failed_read_message);
+        VantrelError error("%s", failed_read_message);
+        if (finding && finding->none()) error.setAdvice(NO_EEPROM_ADVICE);
+        throw error;
     }
 }
 
-// A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
-// larger type saved holds the part twice or more: the repeat is left out.
-void loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
-    image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
+// The first address at which two images of equal size differ, as advice for the error line.
+std::string firstDifference(HexImage& eeprom, HexImage& file, const char* eeprom_holds,
+                            const char* file_holds) {
+    for (uint32_t address = 0; address < eeprom.getSize(); address++) {
+        if (eeprom[address] != file[address]) {
+            char text[160];
+            snprintf(text, sizeof text, "Hint: the first difference is at 0x%04X: %s 0x%02X, %s 0x%02X",
+                     static_cast<unsigned>(address), eeprom_holds, eeprom[address], file_holds,
+                     file[address]);
+            return text;
+        }
+    }
+    return "";
+}
+
+// The image of the whole part: a file shorter than the part is completed with the fill byte
+// 0xFF. One that a read through a larger type saved holds the part twice or more: the repeat is
+// left out.
+void completeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType,
+                   Console& console) {
     image.setSize(eepromType.size);
     if (image.repeatDropped()) {
         console.print("Data past the first %u bytes of '%s' repeats them and is left out\n", eepromType.size,
                       file.name());
     }
+}
+
+void loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
+    image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
+    completeImage(image, file, eepromType, console);
 }
 
 std::span<const uint8_t> bytesOf(const HexImage& image) {
@@ -70,6 +118,13 @@ std::span<const uint8_t> bytesOf(const HexImage& image) {
 void fill(HexImage& image, const std::vector<uint8_t>& contents) {
     image.setSize(static_cast<uint32_t>(contents.size()));
     std::memcpy(image.toArray(), contents.data(), contents.size());
+}
+
+// How much of made contents is more than the erased 0xFF after it: the size they ask of a part.
+uint32_t usedSize(const HexImage& image) {
+    uint32_t size = image.getSize();
+    while (size > 0 && image.toArray()[size - 1] == 0xFF) size--;
+    return size;
 }
 
 // The dump of an image, which -q leaves out.
@@ -100,10 +155,13 @@ void refuseUnbootable(const HexImage& image, const std::string& what, const Acti
 
 }  // namespace
 
-void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                const std::string& filename, const ActionOptions& options) {
+void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                const std::optional<EepromTypes>& given, const std::string& filename,
+                const ActionOptions& options) {
+    const std::optional<PartFinding> finding = startFirmwareAndFindPart(pipe, run, progress, given);
+    const EepromTypes eepromType = given ? *given : typeToRead(*finding);
     HexImage eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, run, progress, eeprom_image, eepromType, true);
+    readEepromChecked(pipe, run, progress, eeprom_image, eepromType, finding, true);
 
     eeprom_image.saveHexFile(filename.c_str());
     run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
@@ -112,12 +170,11 @@ void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eepr
     printBootImage(eeprom_image, run.console(), "Boot image");
 }
 
-void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                 const std::string& new_load_filename, const std::string& backup_filename,
-                 const ActionOptions& options) {
+void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                 const std::optional<EepromTypes>& given, const std::string& new_load_filename,
+                 const std::string& backup_filename, const ActionOptions& options) {
     const char* const old_save_filename = backup_filename.c_str();
-    HexImage original_eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
+    const std::optional<PartFinding> finding = startFirmwareAndFindPart(pipe, run, progress, given);
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
     // programs what it held before this run.
     const bool from_file = !options.ids;
@@ -133,27 +190,55 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
 
     // Read ahead only for the refusals that must come before the backup; any other fault of the
     // file is reported after the backup and its dump, so that the user has seen the old contents
-    // and knows where they are kept when the run ends on the file.
-    HexImage new_eeprom_image(eepromType.size, 0xFF);
+    // and knows where they are kept when the run ends on the file. Without a type, a blank part
+    // is sized by the image: loaded for the largest part that fits, it chooses the row.
+    const EepromTypes load_type = given ? *given : typeToRead(*finding);
+    // New ids keep the rest of what the part holds: it is read first.
+    const bool from_old_contents = options.ids && !options.c2;
+    HexImage original_eeprom_image(load_type.size, 0xFF);
+    if (from_old_contents) {
+        readEepromChecked(pipe, run, progress, original_eeprom_image, load_type, finding, false);
+    }
+    HexImage new_eeprom_image(load_type.size, 0xFF);
     std::exception_ptr load_failure;
     try {
         if (options.c2) {
             fill(new_eeprom_image,
-                 c2ContentsFromFirmware(new_load_filename.c_str(), *options.ids, eepromType.size));
+                 c2ContentsFromFirmware(new_load_filename.c_str(), *options.ids, load_type.size));
         } else if (options.ids) {
             fill(new_eeprom_image, contentsWithIds(bytesOf(original_eeprom_image), *options.ids));
         } else {
-            loadFullSizeImage(new_eeprom_image, *new_load_file, eepromType, run.console());
+            new_eeprom_image.loadHexFile(*new_load_file, HexImage::PastEnd_RepeatDropped);
         }
     } catch (...) {
         load_failure = std::current_exception();
     }
-    // A part smaller than the type would take the image's later bytes over its own.
-    refuseSmallerPart({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
-                      load_failure
-                          ? std::span<const uint8_t>{}
-                          : std::span<const uint8_t>{new_eeprom_image.toArray(), new_eeprom_image.getSize()},
-                      eepromType);
+    const uint32_t image_size = load_failure ? 0
+                                : from_file  ? new_eeprom_image.getSize()
+                                             : usedSize(new_eeprom_image);
+    const EepromTypes eepromType = given ? *given : typeToProgram(*finding, image_size);
+    if (!load_failure) {
+        if (from_file) {
+            completeImage(new_eeprom_image, *new_load_file, eepromType, run.console());
+        } else {
+            new_eeprom_image.setSize(eepromType.size);
+        }
+    }
+    if (from_old_contents) {
+        // Only a blank part is served smaller than it was read: its start is all of it.
+        original_eeprom_image.setSize(eepromType.size);
+    } else {
+        readEepromChecked(pipe, run, progress, original_eeprom_image, eepromType, finding, false);
+    }
+    if (!finding) {
+        // A part smaller than the type would take the image's later bytes over its own.
+        refuseDisagreeingType(
+            findPart(readProbe({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
+                               eepromType.eepromAccessType)),
+            eepromType,
+            load_failure ? std::span<const uint8_t>{}
+                         : std::span<const uint8_t>{new_eeprom_image.toArray(), new_eeprom_image.getSize()});
+    }
     if (!load_failure && isFailedRead(new_eeprom_image)) {
         VantrelError error("Image '%s' starts with 0xCD 0xCD", new_load_filename.c_str());
         error.setAdvice(
@@ -214,7 +299,10 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
         readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
         if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
             run.console().writeError("EEPROM Verify failed\n");
-            throw VantrelError(ErrorKind::Differs, "EEPROM Verify failed");
+            VantrelError error(ErrorKind::Differs, "EEPROM Verify failed");
+            error.setAdvice(firstDifference(verify_eeprom_image, new_eeprom_image, "the EEPROM reads back",
+                                            "the image has"));
+            throw error;
         }
 
         run.console().print("New EEPROM contents (%d bytes) (%s) :\n",
@@ -228,10 +316,13 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     }
 }
 
-void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                  const std::string& new_load_filename, const ActionOptions& options) {
+void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                  const std::optional<EepromTypes>& given, const std::string& new_load_filename,
+                  const ActionOptions& options) {
+    const std::optional<PartFinding> finding = startFirmwareAndFindPart(pipe, run, progress, given);
+    const EepromTypes eepromType = given ? *given : typeToRead(*finding);
     HexImage original_eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
+    readEepromChecked(pipe, run, progress, original_eeprom_image, eepromType, finding, false);
 
     run.console().print("EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
     printDump(original_eeprom_image, run.console(), options);
@@ -244,7 +335,10 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
         run.console().print("Current EEPROM contents same as new image - verified OK\n");
     } else {
-        throw VantrelError(ErrorKind::Differs, "Verify failed");
+        VantrelError error(ErrorKind::Differs, "Verify failed");
+        error.setAdvice(
+            firstDifference(original_eeprom_image, verify_eeprom_image, "the EEPROM holds", "the file"));
+        throw error;
     }
 }
 

@@ -34,7 +34,7 @@ void noteOutsideTable(Console& console, const ServiceableBoard& board) {
 
 // The action on an open board, under the file names given.
 void runAction(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const ServiceableBoard& board,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+               EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
                const std::string& backup_filename, const ActionOptions& options) {
     switch (action) {
         case EepromAction::Read:
@@ -128,7 +128,7 @@ private:
 
 // The one board of a run: its text on the run's console as it comes.
 void serveOne(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-              EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+              EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
               const std::string& backup, bool backup_of_its_own, const ActionOptions& options) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
     RunContext run(console, stop);
@@ -146,8 +146,8 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const Serviceab
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-                       EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-                       const ActionOptions& options, Results& results) {
+                       EepromAction action, const std::optional<EepromTypes>& eepromType,
+                       const std::string& filename, const ActionOptions& options, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
         action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
@@ -185,10 +185,13 @@ std::string presence(const AttachedDevice& device) {
 }
 
 void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction action,
-              const EepromTypes& eepromType, const std::string& filename, const ActionOptions& options) {
+              const std::optional<EepromTypes>& eepromType, const std::string& filename,
+              const ActionOptions& options) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
-        throw VantrelError(ErrorKind::NoBoard, "No devices found");
+        VantrelError error(ErrorKind::NoBoard, "No devices found");
+        error.setAdvice(NO_BOARD_ADVICE);
+        throw error;
     }
     Results results;
     {
@@ -209,7 +212,7 @@ struct Serving {
 };
 
 void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<unsigned> count,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+               EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
                const ActionOptions& options) {
     Results results;
     {
@@ -251,8 +254,9 @@ BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()
             const std::unique_ptr<Bus> bus = make_bus();
             listBoards(*bus, console);
         },
-        [&console, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                             const std::string& filename, const ActionOptions& options) {
+        [&console, make_bus](const BoardChoice& choice, EepromAction action,
+                             std::optional<EepromTypes> eepromType, const std::string& filename,
+                             const ActionOptions& options) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
@@ -277,7 +281,7 @@ void listBoards(Bus& bus, Console& console) {
 }
 
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename,
+                 EepromAction action, std::optional<EepromTypes> eepromType, const std::string& filename,
                  const ActionOptions& options) {
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:

@@ -37,8 +37,9 @@ struct BoardService {
     // --list.
     std::function<void()> list;
     // An action on the chosen boards.
-    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename,
-                       const ActionOptions&)>
+    // The type is that of -t, none without it.
+    std::function<void(const BoardChoice&, EepromAction, std::optional<EepromTypes>,
+                       const std::string& filename, const ActionOptions&)>
         serve;
 };
 
@@ -56,5 +57,5 @@ void listBoards(Bus& bus, Console& console);
 // their own, each ending in a result line; then a summary, and a VantrelError when any board
 // failed.
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename,
+                 EepromAction action, std::optional<EepromTypes> eepromType, const std::string& filename,
                  const ActionOptions& options = {});

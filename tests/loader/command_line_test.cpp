@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,15 @@ const char* procedureName(EepromAction action) {
 
 // Records the call, then does what `then` says.
 BoardService recording(const std::function<void()>& then = [] {}) {
-    return {
-        nullptr, [then](const BoardChoice& choice, EepromAction action, EepromTypes type,
-                        const std::string& filename, const ActionOptions& options) {
-            EXPECT_EQ(choice.mode, BoardChoice::Mode::TheTable);
-            calls.push_back({procedureName(action), type.name, type.size, type.eepromAccessType, filename});
-            call_options.push_back(options);
-            then();
-        }};
+    return {nullptr, [then](const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> type,
+                            const std::string& filename, const ActionOptions& options) {
+                EXPECT_EQ(choice.mode, BoardChoice::Mode::TheTable);
+                // No type: the part found on the board is served.
+                calls.push_back({procedureName(action), type ? type->name : "", type ? type->size : 0,
+                                 type ? type->eepromAccessType : EepromRequest{}, filename});
+                call_options.push_back(options);
+                then();
+            }};
 }
 
 struct Outcome {
@@ -96,8 +98,10 @@ TEST_P(CommandLineAccepted, DispatchesOnce) {
     const AcceptedCase& c = GetParam();
     const Outcome result = run(c.words);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.text.out, "EEPROM is " + c.call.type_name + " (" + std::to_string(c.call.size) +
-                                   " bytes)\nEEPROM action is " + c.action_line + "\n");
+    const std::string type_line = c.call.type_name.empty() ? ""
+                                                           : "EEPROM is " + c.call.type_name + " (" +
+                                                                 std::to_string(c.call.size) + " bytes)\n";
+    EXPECT_EQ(result.text.out, type_line + "EEPROM action is " + c.action_line + "\n");
     EXPECT_EQ(result.text.err, "");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].procedure, c.call.procedure);
@@ -123,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Verify"},
         AcceptedCase{
             {"-t", "24LC04", "-r", "-t"}, {"read", "24LC04", 512, EepromRequest_Small, "-t"}, "Read"},
+        AcceptedCase{{"-r", "out.hex"}, {"read", "", 0, EepromRequest{}, "out.hex"}, "Read"},
+        AcceptedCase{{"-p", "-t"}, {"write", "", 0, EepromRequest{}, "-t"}, "Program"},
         AcceptedCase{{"-s"}, {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE}, "Program"},
         AcceptedCase{{"-t", "24LC64", "-s", "-s"},
                      {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE},
@@ -157,8 +163,9 @@ const std::string LONG_TYPE(200, 'Q');
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineRefused,
     testing::Values(RefusedCase{{}, true, "Wrong number of arguments"},
-                    RefusedCase{{"-r", "out.hex"}, true, "Wrong number of arguments"},
                     RefusedCase{{"-t", "24LC02", "-r"}, true, "Wrong number of arguments"},
+                    RefusedCase{{"-t", "24LC02"}, true, "Illegal or missing arguments"},
+                    RefusedCase{{"-r", "out.hex", "x"}, true, "Wrong number of arguments"},
                     RefusedCase{{"-t", "24LC02", "-r", "out.hex", "-s"}, true, "Wrong number of arguments"},
                     RefusedCase{{"-t", "24LC02", "-t", "24LC04"}, false, "Conflicting options"},
                     RefusedCase{{"-s", "-t", "24LC64", "-s"}, false, "Conflicting options"},

@@ -9,6 +9,7 @@
 
 #include "fx2/eeprom_types.h"
 #include "pipe_run.h"
+#include "procedures/part_finder.h"
 
 namespace board_test {
 namespace {
@@ -62,21 +63,30 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
 
 INSTANTIATE_TEST_SUITE_P(AddressPins, OwnFirmwareWithSmallParts, ::testing::Values("ignored", "decoded"));
 
-// vantrel told the wrong type, on a board whose boot loader found a part of the other kind: the
-// firmware stalls the first read, which vantrel reports as the failed transfer that it is, and
-// nothing is saved or written. Without the stall a small part that ignores its address pins
-// would have answered the large requests, and vantrel would have gone on to program it.
+// vantrel told the wrong type, on a board whose firmware found a part of the other kind: the
+// part found and the types that fit are named, no request of the type's kind reaches the board
+// (a small part that ignores its address pins would take the large requests' second address
+// byte as data), and nothing is saved or written.
 TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
     const struct {
         const char* board_part;
         const char* pins;  // nullptr for a large part
         const char* type;
         uint8_t request;
+        const char* error;
     } cases[] = {
-        {"24LC128", nullptr, "24LC02", 0xA2},
-        {"24LC02", "ignored", "24LC64", 0xA9},
-        {"24LC02", "decoded", "24LC64", 0xA9},
-        {"24LC04", "ignored", "M24128", 0xA9},
+        {"24LC128", nullptr, "24LC02", 0xA2,
+         "EEPROM reads as a 24LC128 or M24128 (16384 bytes), not a 24LC02: give -t 24LC128 or M24128\n"
+         "Hint: it answers two-byte addresses, where a 24LC02 takes one-byte ones"},
+        {"24LC02", "ignored", "24LC64", 0xA9,
+         "EEPROM reads as a 24LC02 (256 bytes), not a 24LC64: give -t 24LC02\n"
+         "Hint: it answers one-byte addresses, where a 24LC64 takes two-byte ones"},
+        {"24LC02", "decoded", "24LC64", 0xA9,
+         "EEPROM reads as a 24LC02 (256 bytes), not a 24LC64: give -t 24LC02\n"
+         "Hint: it answers one-byte addresses, where a 24LC64 takes two-byte ones"},
+        {"24LC04", "ignored", "M24128", 0xA9,
+         "EEPROM reads as a 24LC04 (512 bytes), not a M24128: give -t 24LC04\n"
+         "Hint: it answers one-byte addresses, where a M24128 takes two-byte ones"},
     };
     for (const auto& c : cases) {
         for (const std::string action : {"-r", "-p"}) {
@@ -92,14 +102,12 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
 
             const auto result = run.run(options, {"-t", c.type, action, "new.hex"});
 
-            EXPECT_EQ(result.exit_status, 5);
-            EXPECT_TRUE(
-                result.out.ends_with("Firmware download OK\nError: libusb_control_transfer() failed, send "
-                                     "failed (USB error = -9)\n\n"))
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_TRUE(result.out.ends_with("Firmware download OK\nError: " + std::string(c.error) +
+                                             "; nothing was saved or written\n"))
                 << result.out;
             EXPECT_EQ(result.err, "");
-            ASSERT_FALSE(result.log.empty());
-            EXPECT_EQ(result.log.back(), requestPrefix(0xC0, c.request) + " 0000 0000 0040 STALL");
+            EXPECT_EQ(countRequests(result.log, requestPrefix(0xC0, c.request)), 0u);
             EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
             EXPECT_EQ(run.work.read("new.hex"), new_hex);
             EXPECT_EQ(run.eeprom(), contents);
@@ -141,8 +149,8 @@ TEST(OwnFirmware, BoardWhoseBootRecordAsksFor400kHzIsProgrammedAtIt) {
 }
 
 // Without EEPROM the boot loader found nothing, so the firmware tries the request; nothing
-// acknowledges, the read answers 0xCD bytes, vantrel stops at its read check, and nothing is
-// saved or written.
+// acknowledges, the read answers 0xCD bytes, vantrel stops at its read check with the advice
+// for a board without EEPROM, and nothing is saved or written.
 TEST(OwnFirmware, WithoutEepromTheReadIs0xCDAndVantrelStopsAtItsReadCheck) {
     const Bytes cd_block(64, 0xCD);
     for (const auto& [type, request] :
@@ -158,7 +166,7 @@ TEST(OwnFirmware, WithoutEepromTheReadIs0xCDAndVantrelStopsAtItsReadCheck) {
             const std::string reason = "Failed EEPROM read. Wrong image size type?";
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_TRUE(result.out.ends_with("Firmware download OK\n" + (action == "-r" ? reason : "") +
-                                             "Error: " + reason + "\n"))
+                                             "Error: " + reason + "\n" + NO_EEPROM_ADVICE + "\n"))
                 << result.out;
             EXPECT_EQ(result.err, "");
             // The first block, which vantrel checks; the rest of the part reads the same.

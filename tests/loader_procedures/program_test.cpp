@@ -120,14 +120,16 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + newImageLines(new_contents) + "Programming\n....\nError: EEPROM Verify failed\n",
+         old_dump + newImageLines(new_contents) +
+             "Programming\n....\nError: EEPROM Verify failed\n"
+             "Hint: the first difference is at 0x0000: the EEPROM reads back 0x01, the image has 0x02\n",
          "EEPROM Verify failed\n",
          old_contents,
          6},
         // After the firmware's start and the 4 blocks read, the second write block times out.
         {"timeout in the second write block",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":timeout"},
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 6) + ":timeout"},
          old_dump + newImageLines(new_contents) +
              "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
              "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
@@ -138,7 +140,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         // byte), the first block read back comes short.
         {"short block in the read-back",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 10) + ":short"},
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 10) + ":short"},
          old_dump + newImageLines(new_contents) +
              "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
              "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
