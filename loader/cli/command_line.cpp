@@ -87,11 +87,38 @@ void bootUsage(Console& console) {
         "\n");
 }
 
-// -q and --force, before the other words; `index` moves past them.
+// The I2C clock, which --help describes after the boot image's words.
+void clockUsage(Console& console) {
+    console.write(
+        "The I2C clock, with this word after the board words:\n"
+        "    vantrel --i2c 100|400 ...\n"
+        "        run the EEPROM's I2C bus at 100 or 400 kHz; without it, 400 kHz\n"
+        "        where the board's boot record asks for it, else 100 kHz.\n"
+        "        Our EEPROM access firmware only: a Vend_Ax.hex that does not\n"
+        "        answer its identify request stops the run\n"
+        "\n");
+}
+
+// --i2c's value.
+I2cClock i2cClock(const char* text) {
+    const std::string_view khz = text;
+    if (khz == "100") return I2cClock::Standard;
+    if (khz == "400") return I2cClock::Fast;
+    throw VantrelError(ErrorKind::CommandLine, "Illegal I2C clock '%s': want 100 or 400 (kHz)", text);
+}
+
+// -q, --force and --i2c, before the other words; `index` moves past them.
 ActionOptions actionOptions(int argc, char** argv, int& index) {
     ActionOptions options;
     for (; index < argc; index++) {
         const std::string_view word = argv[index];
+        if (word == "--i2c" && index + 1 < argc) {
+            if (options.i2c) {
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
+            }
+            options.i2c = i2cClock(argv[++index]);
+            continue;
+        }
         bool& flag = word == "-q" ? options.quiet : options.force;
         if (word != "-q" && word != "--force") {
             break;
@@ -160,7 +187,7 @@ void runBootAction(int argc, char** argv, Console& console, const BoardChoice& c
         index += 2;
     }
     if (run_firmware) {
-        if (eepromType || options.ids || config_words || options.quiet || options.force) {
+        if (eepromType || options.ids || config_words || options.quiet || options.force || options.i2c) {
             throw VantrelError(ErrorKind::CommandLine, "--run takes no other words but the board words");
         }
         // No type: the EEPROM is not touched.
@@ -328,6 +355,7 @@ int runCommandLine(int argc, char** argv, Console& console, const BoardService& 
         moreTypesUsage(console);
         boardUsage(console);
         bootUsage(console);
+        clockUsage(console);
         return EXIT_DONE;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {

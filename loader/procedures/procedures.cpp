@@ -1,5 +1,6 @@
 #include "procedures/procedures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -10,6 +11,7 @@
 #include "boot/new_boot_image.h"
 #include "boot_image.h"
 #include "error/vantrel_error.h"
+#include "fx2/firmware_identity.h"
 #include "fx2/fx2_protocol.h"
 #include "fx2/requests.h"
 #include "image/hex_image.h"
@@ -44,15 +46,28 @@ void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom
 // type given to a firmware that does not identify itself (a user's own), nothing is probed, so
 // that such a firmware gets the requests it always got: none, the part is found from the read
 // through the type alone, by the procedure that needs it.
-std::optional<PartFinding> startFirmwareAndFindPart(ControlPipe& pipe, RunContext& run,
-                                                    ProgressSink& progress,
-                                                    const std::optional<EepromTypes>& given) {
+struct StartedFirmware {
+    // Our firmware answered identify: it takes settings.
+    bool identified = false;
+    std::optional<PartFinding> finding;
+};
+
+StartedFirmware startFirmwareAndFindPart(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                                         const std::optional<EepromTypes>& given,
+                                         const ActionOptions& options) {
     const std::optional<FirmwareIdentity> identity = startAccessFirmware(pipe, run.console(), progress);
-    if (given && !identity) return std::nullopt;
+    if (options.i2c && !identity) {
+        VantrelError error(ErrorKind::CommandLine, "--i2c needs a firmware that can be told the clock");
+        error.setAdvice(
+            "Hint: the EEPROM access firmware loaded does not answer the identify request (0xC6) of ours; "
+            "leave --i2c out, or move Vend_Ax.hex away to use the installed one");
+        throw error;
+    }
+    if (given && !identity) return {};
     PartFinding finding = findPart(probePart(pipe, identity, progress));
     if (given) {
         refuseDisagreeingType(finding, *given);
-        return finding;
+        return {identity.has_value(), finding};
     }
     if (finding.none()) {
         VantrelError error("No EEPROM found");
@@ -60,7 +75,19 @@ std::optional<PartFinding> startFirmwareAndFindPart(ControlPipe& pipe, RunContex
         throw error;
     }
     run.console().print("%s\n", foundLine(finding).c_str());
-    return finding;
+    return {identity.has_value(), finding};
+}
+
+// Tells our firmware, where it identified itself, the page size of its writes and the I2C clock. The page is
+// the smallest among the parts that the finding leaves possible, which is the part's own once it is known: a
+// page larger than the part's would wrap inside it and overwrite the page's first bytes. The clock is
+// --i2c's, else the board's own choice.
+void sendFirmwareSettings(ControlPipe& pipe, const StartedFirmware& started, const ActionOptions& options) {
+    const std::optional<PartFinding>& finding = started.finding;
+    if (!started.identified || !finding || finding->none()) return;
+    uint8_t page_size = finding->parts.front()->page_size;
+    for (const EepromTypes* part : finding->parts) page_size = std::min(page_size, part->page_size);
+    setFirmwareSettings(pipe, page_size, options.i2c.value_or(I2cClock::Board));
 }
 
 // Reads the whole part, refusing a read of the wrong address width. `echo_failed_read` also
@@ -158,8 +185,12 @@ void refuseUnbootable(const HexImage& image, const std::string& what, const Acti
 void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
                 const std::optional<EepromTypes>& given, const std::string& filename,
                 const ActionOptions& options) {
-    const std::optional<PartFinding> finding = startFirmwareAndFindPart(pipe, run, progress, given);
+    const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
+    const std::optional<PartFinding>& finding = started.finding;
     const EepromTypes eepromType = given ? *given : typeToRead(*finding);
+    if (options.i2c) {
+        sendFirmwareSettings(pipe, started, options);
+    }
     HexImage eeprom_image(eepromType.size, 0xFF);
     readEepromChecked(pipe, run, progress, eeprom_image, eepromType, finding, true);
 
@@ -174,7 +205,8 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
                  const std::optional<EepromTypes>& given, const std::string& new_load_filename,
                  const std::string& backup_filename, const ActionOptions& options) {
     const char* const old_save_filename = backup_filename.c_str();
-    const std::optional<PartFinding> finding = startFirmwareAndFindPart(pipe, run, progress, given);
+    const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
+    const std::optional<PartFinding>& finding = started.finding;
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
     // programs what it held before this run.
     const bool from_file = !options.ids;
@@ -279,6 +311,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
             printBootImage(new_eeprom_image, run.console(), "New boot image");
         }
 
+        sendFirmwareSettings(pipe, started, options);
         // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
         // the block in flight finish and names the file that holds the old contents; a failed
         // transfer says the same after its own error line.
@@ -319,8 +352,12 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
 void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
                   const std::optional<EepromTypes>& given, const std::string& new_load_filename,
                   const ActionOptions& options) {
-    const std::optional<PartFinding> finding = startFirmwareAndFindPart(pipe, run, progress, given);
+    const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
+    const std::optional<PartFinding>& finding = started.finding;
     const EepromTypes eepromType = given ? *given : typeToRead(*finding);
+    if (options.i2c) {
+        sendFirmwareSettings(pipe, started, options);
+    }
     HexImage original_eeprom_image(eepromType.size, 0xFF);
     readEepromChecked(pipe, run, progress, original_eeprom_image, eepromType, finding, false);
 

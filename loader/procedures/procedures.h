@@ -6,6 +6,7 @@
 #include "boot/boot_words.h"
 #include "fx2/control_pipe.h"
 #include "fx2/eeprom_types.h"
+#include "fx2/firmware_identity.h"
 #include "fx2/progress_sink.h"
 #include "procedures/run_context.h"
 
@@ -22,6 +23,9 @@ struct ActionOptions {
     // a C2 image of the firmware named as the action's file.
     std::optional<IdsChange> ids;
     bool c2 = false;
+    // --i2c 100|400: the I2C clock that our firmware runs the EEPROM's bus at; none: the board's
+    // own choice. A firmware that does not identify itself cannot be told, and the run stops.
+    std::optional<I2cClock> i2c;
 };
 
 // The actions of vantrel on a board that is open, from the start of the access firmware on. Each

@@ -202,6 +202,12 @@ size_t partProbeTransfers(const std::string& part) {
     return probeAddresses(getEepromType(part)->eepromAccessType).size();
 }
 
+std::string settingsLogLine(unsigned page_size, unsigned clock) {
+    char line[40];
+    std::snprintf(line, sizeof line, "1 40 C6 %04X 0000 0000 OK", clock << 8 | page_size);
+    return line;
+}
+
 std::vector<std::string> smallPartProbeLog(const Bytes& eeprom) {
     Bytes mirrored(probeAddresses(EepromRequest_Small).size() * MAX_EP0_PACKET_SIZE);
     for (size_t i = 0; i < mirrored.size(); i++) mirrored[i] = eeprom[i % eeprom.size()];

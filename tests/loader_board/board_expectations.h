@@ -112,6 +112,10 @@ size_t partProbeTransfers(const std::string& part = "24LC02");
 // block of the largest small part, each the part's bytes again past its end.
 std::vector<std::string> smallPartProbeLog(const Bytes& eeprom);
 
+// The settings request that vantrel sends our firmware before the first write: the part's page
+// size and the clock (0: the board's own choice, 4: 400 kHz).
+std::string settingsLogLine(unsigned page_size, unsigned clock = 0);
+
 // "1 40 A2": the start of a board-1 log line with this request type and request.
 std::string requestPrefix(uint8_t request_type, uint8_t request);
 

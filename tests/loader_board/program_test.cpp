@@ -28,9 +28,11 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
     EXPECT_EQ(result.err, "");
 
     auto expected_log = firmwareBootstrapLog();
-    for (const auto& blocks :
-         {smallPartProbeLog(old_contents), blockLogLines(0xC0, 0xA2, old_contents),
-          writeLogLines(0xA2, old_contents, new_contents), blockLogLines(0xC0, 0xA2, new_contents)}) {
+    for (const auto& blocks : {smallPartProbeLog(old_contents),
+                               blockLogLines(0xC0, 0xA2, old_contents),
+                               {settingsLogLine(8)},
+                               writeLogLines(0xA2, old_contents, new_contents),
+                               blockLogLines(0xC0, 0xA2, new_contents)}) {
         expected_log.insert(expected_log.end(), blocks.begin(), blocks.end());
     }
     EXPECT_EQ(result.log, expected_log);
@@ -64,12 +66,12 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
         run.setEeprom(old_contents);
         run.work.write("new.hex", toIntelHex(new_contents));
         auto options = run.boardOptions("24LC02");
-        // After the firmware's start, the part's probe and the 4 blocks read, the second write
-        // fails: block 1 is written (block 0 comes last).
+        // After the firmware's start, the part's probe, the 4 blocks read and the settings, the
+        // second write fails: block 1 is written (block 0 comes last).
         options.insert(
             options.end(),
             {"--fail-at",
-             std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 6) + ":" + c.kind});
+             std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 7) + ":" + c.kind});
 
         const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 

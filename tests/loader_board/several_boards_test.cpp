@@ -51,7 +51,7 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     const Bytes image = pattern(256, 9);
     run.work.write("new.hex", toIntelHex(image));
     const std::string second_write_block =
-        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 2);
+        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 1 + 2);
     for (const char* name : {"1", "2", "3"}) {
         setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
     }
@@ -215,7 +215,7 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
     setContents(run, "1", pattern(256, 1));
     setContents(run, "2", pattern(256, 2));
     const std::string third_write_block =
-        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 3);
+        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 1 + 3);
     const std::string driver =
         "await 'grep -q \"^1-1: \" \"$OUT\"' || exit\n"
         "echo 'add 2' > \"$CTL\"\n"

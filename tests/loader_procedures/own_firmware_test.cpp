@@ -19,6 +19,13 @@ size_t countRequests(const std::vector<std::string>& log, const std::string& pre
         log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
 }
 
+// Where the first log line that starts with `prefix` is; the log's size if none does.
+size_t firstIndex(const std::vector<std::string>& log, const std::string& prefix) {
+    return static_cast<size_t>(
+        std::ranges::find_if(log, [&](const std::string& line) { return line.starts_with(prefix); }) -
+        log.begin());
+}
+
 // Read, program and verify as a user would, each on the same board file. The patterns differ
 // at every address, so a byte that lands in the wrong place (the 24LC04's upper half in its
 // lower half, a page that wraps, a write that reaches a B part through another address) shows.
@@ -50,8 +57,11 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
         EXPECT_TRUE(program.out.ends_with("Completed Programming\n")) << program.out;
         EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
         EXPECT_EQ(run.eeprom(), new_contents);
-        // Every block differs; block 0 goes as two writes, its byte 0 last.
+        // Every block differs; block 0 goes as two writes, its byte 0 last. The firmware is told
+        // the part's own page size before the first, and writes whole pages of it.
         EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, part.eepromAccessType)), part.size / 64 + 1);
+        EXPECT_LT(firstIndex(program.log, settingsLogLine(part.page_size)),
+                  firstIndex(program.log, requestPrefix(0x40, part.eepromAccessType)));
         EXPECT_EQ(program.log.back(), blockLogLines(0xC0, part.eepromAccessType, new_contents).back());
 
         const auto verify = run.run(options, {"-t", part.name, "-v", "new.hex"});
@@ -226,6 +236,77 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
             EXPECT_EQ(run.eeprom(), first_page_written);
         }
     }
+}
+
+// --i2c 400 runs the bus at 400 kHz from the settings on, the part's page size with it; a part
+// that the finding cannot size (blank) gets the smallest page of the parts it leaves open. The
+// EEPROM holds the image afterwards, and --i2c 100 reads it back at 100 kHz.
+TEST(OwnFirmware, TheI2cClockAndThePagesAreThoseAskedFor) {
+    const struct {
+        const char* part;
+        bool blank;
+        std::vector<std::string> words;
+        std::string settings;
+    } cases[] = {
+        {"24LC128", false, {"--i2c", "400", "-t", "24LC128"}, settingsLogLine(64, 4)},
+        {"24LC02", false, {"--i2c", "400"}, settingsLogLine(8, 4)},
+        {"24LC04", false, {"--i2c", "100", "-t", "24LC04"}, settingsLogLine(16, 1)},
+        // Blank without -t: sized by the image as the smallest part, with the smallest page.
+        {"24LC04", true, {}, settingsLogLine(8)},
+        // Blank with -t 24LC16: the 24LC01 or 24LC02 it might be have 8-byte pages.
+        {"24LC16", true, {"-t", "24LC16"}, settingsLogLine(8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + (c.blank ? " blank" : ""));
+        const EepromTypes& part = *getEepromType(c.part);
+        PipeRun run;
+        const Bytes image = pattern(c.blank ? 128 : part.size, 2);
+        run.setEeprom(c.blank ? Bytes(part.size, 0xFF) : pattern(part.size, 1));
+        run.work.write("new.hex", toIntelHex(image));
+        std::vector<std::string> args = c.words;
+        args.insert(args.end(), {"-p", "new.hex"});
+
+        const auto program = run.run(run.boardOptions(c.part), args);
+
+        EXPECT_EQ(program.exit_status, 0) << program.out;
+        EXPECT_LT(firstIndex(program.log, c.settings),
+                  firstIndex(program.log, requestPrefix(0x40, part.eepromAccessType)));
+        EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, 0xC6)), 1u);
+        Bytes expected = image;
+        expected.resize(part.size, 0xFF);
+        EXPECT_EQ(run.eeprom(), expected);
+
+        run.work.write("new.hex", toIntelHex(expected));
+        const auto verify = run.run(run.boardOptions(c.part), {"--i2c", "100", "-v", "new.hex"});
+        EXPECT_EQ(verify.exit_status, 0) << verify.out;
+        EXPECT_TRUE(logHas(verify.log, requestPrefix(0x40, 0xC6) + " 01"));
+    }
+}
+
+// A firmware that does not identify itself cannot be told the clock: the run stops after its
+// start, before any EEPROM request; without --i2c it gets no settings request at all.
+TEST(OwnFirmware, TheI2cClockNeedsAFirmwareThatIdentifiesItself) {
+    PipeRun run(Firmware::OwnWithoutIdentify);
+    const Bytes old_contents = pattern(256, 1);
+    run.setEeprom(old_contents);
+    run.work.write("new.hex", toIntelHex(pattern(256, 2)));
+
+    const auto refused =
+        run.run(run.boardOptions("24LC02"), {"--i2c", "400", "-t", "24LC02", "-p", "new.hex"});
+
+    EXPECT_EQ(refused.exit_status, 2) << refused.out;
+    EXPECT_TRUE(refused.out.ends_with(
+        "Firmware download OK\nError: --i2c needs a firmware that can be told the clock\n"
+        "Hint: the EEPROM access firmware loaded does not answer the identify request (0xC6) of ours; "
+        "leave --i2c out, or move Vend_Ax.hex away to use the installed one\n"))
+        << refused.out;
+    EXPECT_FALSE(logHas(refused.log, requestPrefix(0xC0, EepromRequest_Small)));
+    EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
+
+    const auto program = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
+    EXPECT_EQ(program.exit_status, 0) << program.out;
+    EXPECT_FALSE(logHas(program.log, requestPrefix(0x40, 0xC6)));
+    EXPECT_EQ(run.eeprom(), pattern(256, 2));
 }
 
 }  // namespace
