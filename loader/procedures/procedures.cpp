@@ -64,6 +64,9 @@ StartedFirmware startFirmwareAndFindPart(ControlPipe& pipe, RunContext& run, Pro
         throw error;
     }
     if (given && !identity) return {};
+    // The clock asked for serves the probe and the reads too; the page size follows once the
+    // part is known, before programming.
+    if (options.i2c) setFirmwareSettings(pipe, 0, *options.i2c);
     PartFinding finding = findPart(probePart(pipe, identity, progress));
     if (given) {
         refuseDisagreeingType(finding, *given);
@@ -188,9 +191,6 @@ void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
     const std::optional<PartFinding>& finding = started.finding;
     const EepromTypes eepromType = given ? *given : typeToRead(*finding);
-    if (options.i2c) {
-        sendFirmwareSettings(pipe, started, options);
-    }
     HexImage eeprom_image(eepromType.size, 0xFF);
     readEepromChecked(pipe, run, progress, eeprom_image, eepromType, finding, true);
 
@@ -207,6 +207,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     const char* const old_save_filename = backup_filename.c_str();
     const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
     const std::optional<PartFinding>& finding = started.finding;
+    sendFirmwareSettings(pipe, started, options);
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
     // programs what it held before this run.
     const bool from_file = !options.ids;
@@ -311,7 +312,6 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
             printBootImage(new_eeprom_image, run.console(), "New boot image");
         }
 
-        sendFirmwareSettings(pipe, started, options);
         // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
         // the block in flight finish and names the file that holds the old contents; a failed
         // transfer says the same after its own error line.
@@ -355,9 +355,6 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
     const std::optional<PartFinding>& finding = started.finding;
     const EepromTypes eepromType = given ? *given : typeToRead(*finding);
-    if (options.i2c) {
-        sendFirmwareSettings(pipe, started, options);
-    }
     HexImage original_eeprom_image(eepromType.size, 0xFF);
     readEepromChecked(pipe, run, progress, original_eeprom_image, eepromType, finding, false);
 

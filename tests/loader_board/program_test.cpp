@@ -28,9 +28,10 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
     EXPECT_EQ(result.err, "");
 
     auto expected_log = firmwareBootstrapLog();
+    // The part's page size goes to the firmware once the probe has found the part.
     for (const auto& blocks : {smallPartProbeLog(old_contents),
-                               blockLogLines(0xC0, 0xA2, old_contents),
                                {settingsLogLine(8)},
+                               blockLogLines(0xC0, 0xA2, old_contents),
                                writeLogLines(0xA2, old_contents, new_contents),
                                blockLogLines(0xC0, 0xA2, new_contents)}) {
         expected_log.insert(expected_log.end(), blocks.begin(), blocks.end());
@@ -66,7 +67,7 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
         run.setEeprom(old_contents);
         run.work.write("new.hex", toIntelHex(new_contents));
         auto options = run.boardOptions("24LC02");
-        // After the firmware's start, the part's probe, the 4 blocks read and the settings, the
+        // After the firmware's start, the part's probe, the settings and the 4 blocks read, the
         // second write fails: block 1 is written (block 0 comes last).
         options.insert(
             options.end(),

@@ -271,7 +271,9 @@ TEST(OwnFirmware, TheI2cClockAndThePagesAreThoseAskedFor) {
         EXPECT_EQ(program.exit_status, 0) << program.out;
         EXPECT_LT(firstIndex(program.log, c.settings),
                   firstIndex(program.log, requestPrefix(0x40, part.eepromAccessType)));
-        EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, 0xC6)), 1u);
+        // With --i2c the clock goes out first, on its own, so that it serves the probe too.
+        const bool clock_asked = c.words.size() >= 2 && c.words[0] == "--i2c";
+        EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, 0xC6)), clock_asked ? 2u : 1u);
         Bytes expected = image;
         expected.resize(part.size, 0xFF);
         EXPECT_EQ(run.eeprom(), expected);
@@ -279,7 +281,8 @@ TEST(OwnFirmware, TheI2cClockAndThePagesAreThoseAskedFor) {
         run.work.write("new.hex", toIntelHex(expected));
         const auto verify = run.run(run.boardOptions(c.part), {"--i2c", "100", "-v", "new.hex"});
         EXPECT_EQ(verify.exit_status, 0) << verify.out;
-        EXPECT_TRUE(logHas(verify.log, requestPrefix(0x40, 0xC6) + " 01"));
+        EXPECT_EQ(countRequests(verify.log, requestPrefix(0x40, 0xC6)), 1u);
+        EXPECT_TRUE(logHas(verify.log, settingsLogLine(0, 1)));
     }
 }
 

@@ -126,7 +126,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
          "EEPROM Verify failed\n",
          old_contents,
          6},
-        // After the firmware's start, the 4 blocks read and the settings, the second write block
+        // After the firmware's start, the settings and the 4 blocks read, the second write block
         // times out.
         {"timeout in the second write block",
          toIntelHex(new_contents),
@@ -137,7 +137,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
          "",
          one_block_written,
          5},
-        // After the 4 blocks read, the settings and the 5 writes (blocks 1-3, block 0 but its first
+        // After the settings, the 4 blocks read and the 5 writes (blocks 1-3, block 0 but its first
         // byte, that byte), the first block read back comes short.
         {"short block in the read-back",
          toIntelHex(new_contents),
