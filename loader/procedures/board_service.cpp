@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -77,20 +78,27 @@ std::string oneLine(const std::exception& error) {
 // The boards served so far when several are: their results, as they come from their threads.
 class Results {
 public:
-    void add(const std::string& port_path, bool ok) {
+    // `order` counts the boards from 1 as they were taken up: under --each one port may see
+    // several boards, and even the same ids.
+    void add(unsigned order, const AttachedDevice& device, bool ok) {
         const std::lock_guard<std::mutex> lock(mutex);
-        (ok ? served_ok : failed).push_back(port_path);
+        if (ok) {
+            served_ok++;
+        } else {
+            failed.emplace(
+                order, "board " + std::to_string(order) + " at " + device.port_path + ", " + device.ids());
+        }
     }
 
     // The summary; throws when any board failed.
     void finish() {
         std::string failed_list;
-        for (const std::string& port_path : failed) {
-            failed_list += (failed_list.empty() ? " (" : ", ") + port_path;
+        for (const auto& [order, board] : failed) {
+            failed_list += (failed_list.empty() ? " (" : "; ") + board;
         }
-        const size_t served = served_ok.size() + failed.size();
-        std::printf("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s",
-                    served_ok.size(), failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
+        const size_t served = served_ok + failed.size();
+        std::printf("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s", served_ok,
+                    failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
         if (!failed.empty()) {
             throw VantrelError("%zu of %zu boards failed", failed.size(), served);
         }
@@ -98,8 +106,8 @@ public:
 
 private:
     std::mutex mutex;
-    std::vector<std::string> served_ok;
-    std::vector<std::string> failed;
+    size_t served_ok = 0;
+    std::map<unsigned, std::string> failed;
 };
 
 // Whether a run that failed had saved its backup: the name was free when the run began. Its
@@ -125,11 +133,12 @@ AttachedDevice sameDeviceIn(Libusb& context, const AttachedDevice& device) {
 
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
-void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
-                       const std::string& filename, Results& results) {
+void serveOneOfSeveral(const ServiceableBoard& board, unsigned order, EepromAction action,
+                       const EepromTypes& eepromType, const std::string& filename, BoardOutputNames& outputs,
+                       Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
-        action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
+        action == EepromAction::Read ? outputs.take(filename, port_path) : filename;
     const std::string backup = boardBackupName(port_path);
     BoardConsole out(port_path + ": ");
     std::string result;
@@ -156,7 +165,7 @@ void serveOneOfSeveral(const ServiceableBoard& board, EepromAction action, const
         }
     }
     out.line(board.device.ids() + " " + actionName(action) + " " + own_filename + ": " + result);
-    results.add(port_path, ok);
+    results.add(order, board.device, ok);
 }
 
 // A board's presence on the bus: plugged in again, it has another address.
@@ -188,11 +197,14 @@ void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType
         throw VantrelError("No devices found");
     }
     Results results;
+    BoardOutputNames outputs;
     {
         std::vector<std::jthread> threads;
+        unsigned order = 0;
         for (const ServiceableBoard& board : boards) {
-            threads.emplace_back(
-                [&, board] { serveOneOfSeveral(board, action, eepromType, filename, results); });
+            threads.emplace_back([&, board, order = ++order] {
+                serveOneOfSeveral(board, order, action, eepromType, filename, outputs, results);
+            });
         }
     }
     results.finish();
@@ -201,6 +213,7 @@ void serveAll(Libusb& libusb, EepromAction action, const EepromTypes& eepromType
 void serveEach(Libusb& libusb, std::optional<unsigned> count, EepromAction action,
                const EepromTypes& eepromType, const std::string& filename) {
     Results results;
+    BoardOutputNames outputs;
     {
         std::vector<std::jthread> threads;
         // Boards taken up and still on the bus; one that leaves may come back to be served again.
@@ -215,9 +228,9 @@ void serveEach(Libusb& libusb, std::optional<unsigned> count, EepromAction actio
             std::erase_if(taken, [&](const std::string& key) { return !present.contains(key); });
             for (const ServiceableBoard& board : boards) {
                 if ((!count || started < *count) && taken.insert(presence(board.device)).second) {
-                    started++;
-                    threads.emplace_back(
-                        [&, board] { serveOneOfSeveral(board, action, eepromType, filename, results); });
+                    threads.emplace_back([&, board, order = ++started] {
+                        serveOneOfSeveral(board, order, action, eepromType, filename, outputs, results);
+                    });
                 }
             }
             std::this_thread::sleep_for(RESCAN_INTERVAL);
@@ -250,6 +263,9 @@ void listBoards() {
 
 void serveBoards(const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
                  const std::string& filename) {
+    if (choice.mode != BoardChoice::Mode::Chosen && action == EepromAction::Read) {
+        refuseOutputWithoutNeighbours(filename);
+    }
     // Declared in this order so that they end in the reverse one.
     const StopSignals stop_signals;
     Libusb libusb;

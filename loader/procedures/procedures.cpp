@@ -50,14 +50,26 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, ProgressSink& progress, HexIm
 }
 
 // A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
-// larger type saved holds the part twice or more: the repeat is left out.
-void loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType) {
+// larger type saved holds the part twice or more: the repeat is left out. False when the file
+// gave no byte at all.
+bool loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType) {
     image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
+    const bool has_data = image.getSize() != 0;
     image.setSize(eepromType.size);
     if (image.repeatDropped()) {
         std::fprintf(console(), "Data past the first %u bytes of '%s' repeats them and is left out\n",
                      eepromType.size, file.name());
     }
+    return has_data;
+}
+
+// A file without a byte (an end record alone, as an empty build leaves) would program the whole
+// part with the fill byte: an erase that nobody asked for.
+VantrelError imageWithoutData(const std::string& filename) {
+    VantrelError error("No data in hex file '%s'", filename.c_str());
+    error.setAdvice(
+        "Hint: an image of nothing would erase the EEPROM; to erase it, give a file of 0xFF bytes");
+    return error;
 }
 
 }  // namespace
@@ -115,10 +127,14 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     // the file is reported after the backup and its dump, as the file's reading always was.
     HexImage new_eeprom_image(eepromType.size, 0xFF);
     std::exception_ptr load_failure;
+    bool has_data = true;
     try {
-        loadFullSizeImage(new_eeprom_image, new_load_file, eepromType);
+        has_data = loadFullSizeImage(new_eeprom_image, new_load_file, eepromType);
     } catch (...) {
         load_failure = std::current_exception();
+    }
+    if (!has_data) {
+        throw imageWithoutData(new_load_filename);
     }
     // A part smaller than the type would take the image's later bytes over its own.
     refuseSmallerPart({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
@@ -190,7 +206,9 @@ void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromT
     original_eeprom_image.print(console());
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType);
+    if (!loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType)) {
+        throw imageWithoutData(new_load_filename);
+    }
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
         std::fprintf(console(), "Current EEPROM contents same as new image - verified OK\n");

@@ -58,7 +58,7 @@ std::vector<AttachedDevice> Libusb::attachedDevices() {
         const uint8_t bus = libusb_get_bus_number(device);
         devices.push_back({std::shared_ptr<libusb_device>(libusb_ref_device(device), libusb_unref_device),
                            bus, libusb_get_device_address(device), portPath(bus, ports), ports,
-                           descriptor.idVendor, descriptor.idProduct});
+                           descriptor.idVendor, descriptor.idProduct, descriptor.bDeviceClass});
     }
     libusb_free_device_list(list, 1);
     // In the order of their places, whatever order the system found them in.

@@ -19,9 +19,12 @@ struct AttachedDevice {
     std::vector<uint8_t> port_numbers;
     uint16_t vid;
     uint16_t pid;
+    // The device descriptor's bDeviceClass: a hub (LIBUSB_CLASS_HUB) is never a board.
+    uint8_t device_class;
 
     // "/dev/bus/usb/001/005", the node that opening it opens.
     std::string deviceNode() const;
     // "04B4:8613", as the user writes it after -d.
     std::string ids() const;
+    bool isHub() const { return device_class == LIBUSB_CLASS_HUB; }
 };
