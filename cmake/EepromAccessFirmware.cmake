@@ -2,7 +2,8 @@
 # records of up to 32 bytes in no particular order; objcopy rewrites them as records of 16 bytes
 # in address order.
 #   add_eeprom_access_firmware(<target> <hex file> [ALL] [DEFINES <-Dname[=value]>...])
-# builds <hex file> under the custom target <target> and sets <target>_IHX to sdcc's own output;
+# builds <hex file> under the custom target <target> and sets <target>_IHX, and the target's
+# property IHX_FILE for other folders, to sdcc's own output;
 # DEFINES go to every compilation, so that tests and benchmarks can build variants of the same
 # sources.
 find_program(SDCC sdcc REQUIRED)
@@ -49,4 +50,5 @@ function(add_eeprom_access_firmware target hex)
   else()
     add_custom_target(${target} DEPENDS ${hex})
   endif()
+  set_target_properties(${target} PROPERTIES IHX_FILE ${ihx})
 endfunction()

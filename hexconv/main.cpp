@@ -10,7 +10,10 @@
 #include "cli/input_lookup.h"
 #include "cli/path_terms.h"
 #include "cli/settings.h"
-#include "cli/temp_file_cleanup.h"
+#include "platform/files/output_file.h"
+#include "platform/paths/path_text.h"
+#include "platform/program/program.h"
+#include "platform/signals/stop_requests.h"
 
 namespace {
 
@@ -18,7 +21,7 @@ namespace {
 // would send the outputs somewhere else.
 void requireOutputFolder(const std::string& folder) {
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+    const std::filesystem::file_status status = std::filesystem::status(platform::pathOf(folder), ec);
     if (!std::filesystem::exists(status)) {
         fatalError("output folder " + inQuotes(folder) + " not found", ExitCode_CommandLine);
     }
@@ -27,19 +30,19 @@ void requireOutputFolder(const std::string& folder) {
     }
 }
 
-int run(int argc, char** argv) {
+int run(const std::vector<std::string>& words) {
     Settings settings;
-    if (argc <= 1) {
-        showUsage(settings, argc > 0 ? argv[0] : "");
+    if (words.size() <= 1) {
+        showUsage(settings, words.empty() ? "" : words[0]);
     }
     // Only as the one word; with other words they are taken like any other option word.
-    if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        showHelp(settings, argv[0]);
+    if (words.size() == 2 && words[1] == "--help") {
+        showHelp(settings, words[0]);
     }
-    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+    if (words.size() == 2 && words[1] == "--version") {
         showVersion();
     }
-    classifyArguments(std::vector<std::string>(argv + 1, argv + argc), settings);
+    classifyArguments(std::vector<std::string>(words.begin() + 1, words.end()), settings);
     if (settings.ToBin && settings.ToHex) {
         fatalError("both options -b and -h together are not allowed", ExitCode_CommandLine);
     }
@@ -53,7 +56,8 @@ int run(int argc, char** argv) {
     if (settings.MaskMode && !settings.OutName.empty()) {
         requireOutputFolder(settings.OutName);
     }
-    installTempFileCleanup();
+    platform::removeTempFileOnTermination();
+    platform::reportFileSizeLimitAsWriteError();
     const std::string directory(directoryPart(settings.InName));
     for (const InputEntry& entry : entries) {
         if (!entry.is_directory) {
@@ -74,8 +78,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every line ends in CR LF as written, on every system.
+    platform::useBinaryStandardOutput();
     try {
-        return run(argc, argv);
+        return run(platform::commandLineWords(argc, argv));
     } catch (const std::bad_alloc&) {
         fatalError("Not enough memory", ExitCode_File);
     }

@@ -39,13 +39,17 @@ on_board() {
 on_board --list
 on_board -t 24LC128 -r original.hex
 
-{ printf '\xC2\xB4\x04\x13\x86\x01\x00\x00'; printf 'new image, programmed by vantrel'; } > new.bin
+# The new image gives the board a new identity: a C0 record with the ids of a Saleae Logic
+# (0925:3881, a board of vantrel's table), which the board shows from its next power-up on: each
+# run below starts the simulated board afresh, as a replug does.
+{ printf '\xC0\x25\x09\x81\x38\x00\x00\x00'; printf 'new image, programmed by vantrel'; } > new.bin
 echo
 echo "\$ hexconv new.bin -o=new.hex"
 "$hexconv" new.bin -o=new.hex
 cat new.hex; echo
 
 on_board -t 24LC128 -p new.hex
+on_board --list
 on_board -t 24LC128 -v new.hex
 
 echo

@@ -16,6 +16,10 @@ packages=(
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(time bc)
 fi
+# The Windows build: the cross compiler, wine for its tests, and what builds libusb and the zip.
+if [[ "${1:-}" == "--windows" ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine64 zip)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test twice: against the release build that
 # users run (g++), and under AddressSanitizer and UndefinedBehaviorSanitizer (clang, so that the
-# libFuzzer targets build and run too).
+# libFuzzer targets build and run too); then the Windows build, whose tests run under wine.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -14,3 +14,6 @@ echo "== tests of the release build"
 (cd "$root/build" && ctest --output-on-failure -j "$(nproc)")
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$root/build-asan" && ctest --output-on-failure -j "$(nproc)")
+echo "== the Windows build, its tests under wine"
+bash "$root/scripts/build-windows.sh" "$root/build-windows"
+(cd "$root/build-windows" && ctest --output-on-failure -j "$(nproc)")

@@ -6,12 +6,13 @@
 
 #include "cli/console.h"
 #include "cli/path_terms.h"
+#include "platform/paths/path_text.h"
 
 namespace {
 
 bool namesExistingFile(const std::string& argument) {
     std::error_code ec;
-    const auto status = std::filesystem::status(argument, ec);
+    const auto status = std::filesystem::status(platform::pathOf(argument), ec);
     return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 

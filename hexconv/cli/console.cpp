@@ -25,7 +25,8 @@ void showBanner(const Settings& settings) {
 
 namespace {
 
-// The banner and the usage text, as the program has always shown them.
+// The banner and the usage text, line for line as users and their scripts know them: the
+// usage text is part of the program's interface.
 void writeUsage(const Settings& settings, std::string_view program_path) {
     showBanner(settings);
     writeLine("Usage:");

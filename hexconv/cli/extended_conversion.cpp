@@ -1,8 +1,6 @@
 // One file's conversion in the extended mode.
 #include "cli/extended_conversion.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <utility>
 
@@ -98,8 +96,7 @@ std::size_t earlierLine(const InputFile& input, const TExtendedHexResult& r) {
 
 }  // namespace
 
-void convertExtendedHexFile(const std::string& name, const InputFile& input, const OutputNode& output,
-                            const Settings& settings) {
+void convertExtendedHexFile(const std::string& name, const InputFile& input, const Settings& settings) {
     TExtendedHexReader reader(settings.FillByte);
     if (const auto failure =
             readFileInPieces(input, [&reader](std::string_view piece) { return reader.Feed(piece); })) {
@@ -114,7 +111,7 @@ void convertExtendedHexFile(const std::string& name, const InputFile& input, con
                                                    ? ExitCode_UnsupportedRecord
                                                    : ExitCode_ConversionFailure);
     }
-    writeOutputOrFail(settings.OutName, output, result.BIN);
+    writeOutputOrFail(settings.OutName, result.BIN);
 }
 
 namespace {
@@ -136,9 +133,8 @@ struct InputFailure {
 
 // A file that tells its size is converted while it is read, so that the image never needs to be
 // in memory whole; what comes from the file is checked before the first byte of text.
-void convertBinaryAsRead(const std::string& name, const InputFile& input, const OutputNode& output,
-                         const Settings& settings) {
-    if (static_cast<std::size_t>(input.info().st_size) > kExtendedMaxImageSize) {
+void convertBinaryAsRead(const std::string& name, const InputFile& input, const Settings& settings) {
+    if (input.facts().size > kExtendedMaxImageSize) {
         refuseLargeBinary(name);
     }
     PieceReader pieces(input);
@@ -159,15 +155,14 @@ void convertBinaryAsRead(const std::string& name, const InputFile& input, const 
         },
         settings.FillByte, settings.LineLen);
     try {
-        writeOutputOrFail(settings.OutName, output, [&writer] { return writer.Next(); });
+        writeOutputOrFail(settings.OutName, [&writer] { return writer.Next(); });
     } catch (const InputFailure& failure) {
         fatalFileError(failure.failure);
     }
 }
 
 // Any other (a pipe, a device, a file of /proc) is read whole first, as far as an image can go.
-void convertBinaryInMemory(const std::string& name, const InputFile& input, const OutputNode& output,
-                           const Settings& settings) {
+void convertBinaryInMemory(const std::string& name, const InputFile& input, const Settings& settings) {
     // One byte more than an image may have: a larger input is refused after its first bytes beyond.
     LargeBuffer contents(kExtendedMaxImageSize + 1);
     std::size_t size = 0;
@@ -181,17 +176,15 @@ void convertBinaryInMemory(const std::string& name, const InputFile& input, cons
         refuseLargeBinary(name);
     }
     TExtendedHexWriter writer(std::string_view(contents.data(), size), settings.FillByte, settings.LineLen);
-    writeOutputOrFail(settings.OutName, output, [&writer] { return writer.Next(); });
+    writeOutputOrFail(settings.OutName, [&writer] { return writer.Next(); });
 }
 
 }  // namespace
 
-void convertExtendedBinaryFile(const std::string& name, const InputFile& input, const OutputNode& output,
-                               const Settings& settings) {
-    const struct stat& info = input.info();
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-        convertBinaryAsRead(name, input, output, settings);
+void convertExtendedBinaryFile(const std::string& name, const InputFile& input, const Settings& settings) {
+    if (input.facts().kind == platform::FileKind::Regular && input.facts().size > 0) {
+        convertBinaryAsRead(name, input, settings);
     } else {
-        convertBinaryInMemory(name, input, output, settings);
+        convertBinaryInMemory(name, input, settings);
     }
 }

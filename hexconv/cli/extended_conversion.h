@@ -8,7 +8,5 @@
 
 // Convert the input file name in the direction that the settings give and write the output; any
 // failure ends the run through fatalError. A HEX file is read in pieces, a binary one whole.
-void convertExtendedHexFile(const std::string& name, const InputFile& input, const OutputNode& output,
-                            const Settings& settings);
-void convertExtendedBinaryFile(const std::string& name, const InputFile& input, const OutputNode& output,
-                               const Settings& settings);
+void convertExtendedHexFile(const std::string& name, const InputFile& input, const Settings& settings);
+void convertExtendedBinaryFile(const std::string& name, const InputFile& input, const Settings& settings);

@@ -1,7 +1,5 @@
 #include "cli/file_conversion.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -14,6 +12,7 @@
 #include "cli/file_io.h"
 #include "cli/path_terms.h"
 #include "engine/subset_hex_converter.h"
+#include "platform/paths/path_text.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +20,7 @@ namespace {
 
 bool isExistingDirectory(const std::string& name) {
     std::error_code ec;
-    return fs::is_directory(name, ec);
+    return fs::is_directory(platform::pathOf(name), ec);
 }
 
 // In mask mode the output name carries over from file to file, so each output goes to the
@@ -46,8 +45,7 @@ std::string outputName(const std::string& name, const Settings& settings, std::s
 }
 
 // The designed conversion: TSubsetHexConverter's 16-bit subset.
-void convertDefault(const std::string& name, std::string contents, const OutputNode& output,
-                    const Settings& settings) {
+void convertDefault(const std::string& name, std::string contents, const Settings& settings) {
     TSubsetHexConverter converter;
     converter.SetFill(settings.FillByte);
     converter.SetHexLen(settings.LineLen);
@@ -60,7 +58,7 @@ void convertDefault(const std::string& name, std::string contents, const OutputN
     switch (converter.Status()) {
         case TConvertStatus::csOk:
         case TConvertStatus::csNoTerminator:
-            writeOutputOrFail(settings.OutName, output, settings.ToBin ? converter.BIN() : converter.HEX());
+            writeOutputOrFail(settings.OutName, settings.ToBin ? converter.BIN() : converter.HEX());
             break;
         case TConvertStatus::csUnsupportedRec:
             fatalError("Input hex file " + inQuotes(name) + " contains unsupported records",
@@ -81,13 +79,12 @@ void convertDefault(const std::string& name, std::string contents, const OutputN
 }
 
 // Reads the input, converts it and writes the output; every failure ends the run.
-void convertAndWrite(const std::string& name, const InputFile& input, const OutputNode& output,
-                     const Settings& settings) {
+void convertAndWrite(const std::string& name, const InputFile& input, const Settings& settings) {
     if (settings.Extended) {
         if (settings.ToBin) {
-            convertExtendedHexFile(name, input, output, settings);
+            convertExtendedHexFile(name, input, settings);
         } else {
-            convertExtendedBinaryFile(name, input, output, settings);
+            convertExtendedBinaryFile(name, input, settings);
         }
         return;
     }
@@ -97,7 +94,7 @@ void convertAndWrite(const std::string& name, const InputFile& input, const Outp
     if (const auto failure = readWholeFile(input, contents, limit)) {
         fatalFileError(*failure);
     }
-    convertDefault(name, std::move(contents), output, settings);
+    convertDefault(name, std::move(contents), settings);
 }
 
 }  // namespace
@@ -109,14 +106,14 @@ void fatalFileError(const FileFailure& failure) {
     fatalError(failure.message, ExitCode_File);
 }
 
-void writeOutputOrFail(const std::string& name, const OutputNode& output, std::string_view contents) {
-    if (const auto failure = writeOutputFile(name, output, contents)) {
+void writeOutputOrFail(const std::string& name, std::string_view contents) {
+    if (const auto failure = writeOutputFile(name, contents)) {
         fatalFileError(*failure);
     }
 }
 
-void writeOutputOrFail(const std::string& name, const OutputNode& output, const OutputPieces& pieces) {
-    if (const auto failure = writeOutputFile(name, output, pieces)) {
+void writeOutputOrFail(const std::string& name, const OutputPieces& pieces) {
+    if (const auto failure = writeOutputFile(name, pieces)) {
         fatalFileError(*failure);
     }
 }
@@ -137,7 +134,7 @@ void convertFile(const std::string& name, Settings& settings) {
     // up once, for this check and for the reading and writing after it. Opening a FIFO waits for
     // a writer, so an output that is no regular file is compared by name before the input opens.
     const OutputNode output = lookUpOutput(settings.OutName);
-    if (!S_ISREG(output.opened.st_mode) && isNamedFile(output, name)) {
+    if (output.kind != platform::FileKind::Regular && isNamedFile(output, name)) {
         refuseOutputEqualToInput();
     }
     InputFile input;
@@ -152,7 +149,7 @@ void convertFile(const std::string& name, Settings& settings) {
     }
 
     try {
-        convertAndWrite(name, input, output, settings);
+        convertAndWrite(name, input, settings);
     } catch (const std::bad_alloc&) {
         fatalError("Not enough memory to convert file " + inQuotes(name), ExitCode_File);
     }

@@ -16,5 +16,5 @@ void convertFile(const std::string& name, Settings& settings);
 [[noreturn]] void fatalFileError(const FileFailure& failure);
 
 // Write the output whole or end the run with the file layer's message.
-void writeOutputOrFail(const std::string& name, const OutputNode& output, std::string_view contents);
-void writeOutputOrFail(const std::string& name, const OutputNode& output, const OutputPieces& pieces);
+void writeOutputOrFail(const std::string& name, std::string_view contents);
+void writeOutputOrFail(const std::string& name, const OutputPieces& pieces);

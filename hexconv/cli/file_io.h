@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -9,6 +7,7 @@
 #include <string_view>
 
 #include "engine/large_buffer.h"
+#include "platform/files/file_system.h"
 
 // A failed file operation: the message of its error line and, where the message does not say it
 // already, the system's reason (an errno value; 0 for none) for a line of its own.
@@ -32,11 +31,11 @@ public:
     FileResult open(const std::string& name);
     int fd() const { return fd_; }
     // What the file was when it was opened: its kind, size and identity.
-    const struct stat& info() const { return info_; }
+    const platform::FileFacts& facts() const { return facts_; }
 
 private:
     int fd_ = -1;
-    struct stat info_ {};
+    platform::FileFacts facts_;
 };
 
 // Reads the file to its end, whatever size the file system reports for it (pipes, devices and
@@ -74,14 +73,8 @@ FileResult readFileInPieces(const InputFile& input, const std::function<bool(std
 // kinds, which give their contents only once.
 bool rewind(const InputFile& input);
 
-// What an output's name leads to, looked up once: for the check against the input, and for the
-// way the output is written.
-struct OutputNode {
-    bool found = false;
-    struct stat node {};  // the name itself, a symbolic link not followed
-    bool opens = false;
-    struct stat opened {};  // what opening the name reaches, links followed
-};
+// What an output's name leads to, links followed, looked up once for the check against the input.
+using OutputNode = platform::FileFacts;
 OutputNode lookUpOutput(const std::string& name);
 
 // Whether the output is the input file itself, under another name or through links.
@@ -89,12 +82,12 @@ bool isInputFile(const OutputNode& output, const InputFile& input);
 // The same for an input that is not open, found by name.
 bool isNamedFile(const OutputNode& output, const std::string& name);
 
-// Writes contents as the file name, which lookUpOutput found as output. A regular file, also one
-// that name reaches through symbolic links (which stay links), is written to a temporary file in
-// its folder and renamed into place once complete, so that a failure never leaves a partial file
-// and never touches an older file of that name. A device or a FIFO (a pipe reached through /proc
-// too) is written through: it is what the user named, and its write errors are reported.
-FileResult writeOutputFile(const std::string& name, const OutputNode& output, std::string_view contents);
+// Writes contents as the file name, as every output of the tools is written
+// (platform/files/output_file.h): a regular file, also one that name reaches through symbolic
+// links (which stay links), is replaced only once its successor is complete, so that a failure
+// never leaves a partial file and never touches an older file of that name; a device or a FIFO is
+// written through, and its write errors are reported.
+FileResult writeOutputFile(const std::string& name, std::string_view contents);
 
 // The contents of an output piece by piece, in order; an empty piece ends them. When making a
 // piece throws, the output is left as it was before (as far as it is not written through) and the
@@ -103,4 +96,4 @@ using OutputPieces = std::function<std::string_view()>;
 
 // As above, for contents that are made while they are written, so that they never need to be
 // in memory whole.
-FileResult writeOutputFile(const std::string& name, const OutputNode& output, const OutputPieces& pieces);
+FileResult writeOutputFile(const std::string& name, const OutputPieces& pieces);

@@ -11,8 +11,7 @@ struct InputEntry {
 
 // The directory entries that match the input name. A single name is taken as it is, of every
 // kind (a directory, a FIFO or a device included). A mask's '*' and '?' are matched against the
-// names in the mask's directory, case sensitively, and find regular files only (links followed),
-// so that a FIFO or a device never blocks a batch; as with shell wildcards, a name that begins
-// with '.' needs a '.' in that place of the mask. The entries come in name order so that every
-// file system gives the same run.
+// names in the mask's directory as the system's own tools match them (platform/files), and find
+// regular files only (links followed), so that a FIFO or a device never blocks a batch. The
+// entries come in name order so that every file system gives the same run.
 std::vector<InputEntry> findInputEntries(std::string_view in_name, bool mask_mode);

@@ -1,10 +1,10 @@
 #include "cli/command_line.h"
 
-#include <cstdio>
 #include <exception>
 #include <optional>
 #include <string_view>
 
+#include "error/exit_status.h"
 #include "error/vantrel_error.h"
 #include "project_version.h"
 #include "usb/board_selector.h"
@@ -22,8 +22,8 @@ enum Action : unsigned {
 constexpr const char* SALEAE_EEPROM_TYPE = "24LC02";
 constexpr const char* SALEAE_FILENAME = "eeprom_image_saleae.hex";
 
-void usage(FILE* stream) {
-    fputs(
+void usage(Console& console, void (Console::*stream)(std::string_view)) {
+    (console.*stream)(
         "\nUsage: \n"
         "    vantrel -t <eeprom_type> -r <filename> \n"
         "    vantrel -t <eeprom_type> -p <filename> \n"
@@ -33,13 +33,12 @@ void usage(FILE* stream) {
         "    -p = Program EEPROM\n"
         "    -r = Read EEPROM\n"
         "    -v = Verify EEPROM\n"
-        "\n",
-        stream);
+        "\n");
 }
 
 // The words that choose boards, which --help describes after the usage text.
-void boardUsage(FILE* stream) {
-    fputs(
+void boardUsage(Console& console) {
+    console.write(
         "Choosing boards, with these words before the others:\n"
         "    vantrel --list\n"
         "        list the boards attached and whether you may open them\n"
@@ -54,27 +53,27 @@ void boardUsage(FILE* stream) {
         "    With these, each backup goes to a file of its own,\n"
         "    saved_eeprom_image.<port>.<time>.hex, and with --all and --each\n"
         "    each board's -r output has its port path before the extension.\n"
-        "\n",
-        stream);
+        "\n");
 }
 
 unsigned boardCount(const char* text) {
     const std::string_view digits = text;
     if (digits.empty() || digits.size() > 6 ||
         digits.find_first_not_of("0123456789") != std::string_view::npos || std::stoul(text) == 0) {
-        throw VantrelError("Illegal count '%s': want a number of boards from 1", text);
+        throw VantrelError(ErrorKind::CommandLine, "Illegal count '%s': want a number of boards from 1",
+                           text);
     }
     return static_cast<unsigned>(std::stoul(text));
 }
 
 // The words before the usual ones that choose the boards; `index` moves past them. None: the
-// run serves the one board of the table, exactly as without these words.
+// run serves the one board of the table.
 std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
     std::optional<BoardChoice> choice;
     std::optional<unsigned> count;
     auto choose = [&](BoardChoice chosen) {
         if (choice) {
-            throw VantrelError("Conflicting options");
+            throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
         }
         choice = std::move(chosen);
     };
@@ -83,16 +82,15 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
         const bool has_value = index + 1 < argc;
         if (word == "-d" && has_value) {
             // Refused here, before anything is printed or any device looked at.
-            const BoardSelector refused_unless_valid(argv[index + 1]);
-            choose(BoardChoice{BoardChoice::Mode::Chosen, argv[index + 1], std::nullopt});
+            choose(BoardChoice{BoardChoice::Mode::Chosen, BoardSelector(argv[index + 1]), std::nullopt});
             index += 2;
         } else if (word == "--all" || word == "--each") {
-            choose(BoardChoice{word == "--all" ? BoardChoice::Mode::All : BoardChoice::Mode::Each, "",
-                               std::nullopt});
+            choose(BoardChoice{word == "--all" ? BoardChoice::Mode::All : BoardChoice::Mode::Each,
+                               std::nullopt, std::nullopt});
             index++;
         } else if (word == "--count" && has_value) {
             if (count) {
-                throw VantrelError("Conflicting options");
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
             }
             count = boardCount(argv[index + 1]);
             index += 2;
@@ -102,22 +100,21 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
     }
     if (count) {
         if (!choice || choice->mode != BoardChoice::Mode::Each) {
-            throw VantrelError("--count goes with --each");
+            throw VantrelError(ErrorKind::CommandLine, "--count goes with --each");
         }
         choice->count = count;
     }
     return choice;
 }
 
-void run(int argc, char** argv, const EepromProcedures& procedures, const std::optional<BoardChoice>& choice,
-         const BoardProcedures& boards) {
+void run(int argc, char** argv, Console& console, const BoardChoice& choice, const BoardService& service) {
     Action action = Action_None;
     std::optional<std::string> eepromType;
     std::optional<std::string> filename;
 
     if (argc != 2 && argc != 5) {
-        usage(stderr);
-        throw VantrelError("Wrong number of arguments");
+        usage(console, &Console::writeError);
+        throw VantrelError(ErrorKind::CommandLine, "Wrong number of arguments");
     }
 
     int index = 1;
@@ -126,7 +123,7 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
         if (word == "-t") {
             index++;
             if (eepromType) {
-                throw VantrelError("Conflicting options");
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
             }
             if (index < argc) {
                 eepromType = argv[index++];
@@ -134,7 +131,7 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
         } else if (word == "-p" || word == "-v" || word == "-r") {
             index++;
             if (filename) {
-                throw VantrelError("Multiple filenames");
+                throw VantrelError(ErrorKind::CommandLine, "Multiple filenames");
             }
             if (index < argc) {
                 filename = argv[index++];
@@ -146,87 +143,76 @@ void run(int argc, char** argv, const EepromProcedures& procedures, const std::o
             filename = SALEAE_FILENAME;
             action = Action_Saleae;
         } else {
-            usage(stderr);
-            throw VantrelError("Illegal arguments '%s'", argv[index]);
+            usage(console, &Console::writeError);
+            throw VantrelError(ErrorKind::CommandLine, "Illegal arguments '%s'", argv[index]);
         }
     }
 
     if (action == Action_None || !filename || !eepromType) {
-        usage(stderr);
-        throw VantrelError("Illegal or missing arguments");
+        usage(console, &Console::writeError);
+        throw VantrelError(ErrorKind::CommandLine, "Illegal or missing arguments");
     }
 
     const EepromTypes* type = getEepromType(*eepromType);
     if (type == nullptr) {
-        usage(stderr);
-        throw VantrelError("Unknown EEPROM type '%s'", eepromType->c_str());
+        usage(console, &Console::writeError);
+        throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
     }
-    printf("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
+    console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
-    // With words that chose boards, the board service runs the action; without, the procedure.
-    const auto perform = [&](EepromAction board_action, void (*procedure)(EepromTypes, const std::string&)) {
-        if (choice) {
-            boards.serve(*choice, board_action, *type, *filename);
-        } else {
-            procedure(*type, *filename);
-        }
-    };
-    switch (action) {
-        case Action_Program:
-        case Action_Saleae:
-            printf("EEPROM action is Program\n");
-            perform(EepromAction::Program, procedures.write);
-            break;
-        case Action_Verify:
-            printf("EEPROM action is Verify\n");
-            perform(EepromAction::Verify, procedures.verify);
-            break;
-        case Action_Read:
-            printf("EEPROM action is Read\n");
-            perform(EepromAction::Read, procedures.read);
-            break;
-        case Action_None:
-            break;
-    }
+    // -s programs as -p does; an action is set by now.
+    const EepromAction chosen = action == Action_Verify ? EepromAction::Verify
+                                : action == Action_Read ? EepromAction::Read
+                                                        : EepromAction::Program;
+    console.print("EEPROM action is %s\n", chosen == EepromAction::Verify ? "Verify"
+                                           : chosen == EepromAction::Read ? "Read"
+                                                                          : "Program");
+    service.serve(choice, chosen, *type, *filename);
 }
 
-// The error line and its advice, if any; false when they could not be written.
-bool showError(FILE* console, const std::exception& e) {
-    fprintf(console, "Error: %s\n", e.what());
+// The error line and its advice, if any.
+std::string errorText(const std::exception& e) {
+    std::string text = std::string("Error: ") + e.what() + "\n";
     if (const auto* own = dynamic_cast<const VantrelError*>(&e); own != nullptr && !own->advice().empty()) {
-        fprintf(console, "%s\n", own->advice().c_str());
+        text += own->advice() + "\n";
     }
-    return fflush(console) == 0 && !ferror(console);
+    return text;
 }
 
 }  // namespace
 
-int runCommandLine(int argc, char** argv, const EepromProcedures& procedures, const BoardProcedures& boards) {
+int runCommandLine(int argc, char** argv, Console& console, const BoardService& service) {
     // Only as the one word: anywhere else they are words like any other.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
-        usage(stdout);
-        boardUsage(stdout);
-        return 0;
+        usage(console, &Console::write);
+        boardUsage(console);
+        return EXIT_DONE;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
-        printf("vantrel %s\n", PROJECT_VERSION_TEXT);
-        return 0;
+        console.print("vantrel %s\n", PROJECT_VERSION_TEXT);
+        return EXIT_DONE;
     }
     try {
         if (argc == 2 && std::string_view(argv[1]) == "--list") {
-            boards.list();
-            return 0;
+            service.list();
+            return EXIT_DONE;
         }
         int index = 1;
         const std::optional<BoardChoice> choice = boardChoice(argc, argv, index);
         // The usual words follow as if they came first.
-        run(argc - (index - 1), argv + (index - 1), procedures, choice, boards);
-        return 0;
+        run(argc - (index - 1), argv + (index - 1), console, choice.value_or(BoardChoice{}), service);
+        return EXIT_DONE;
     } catch (const std::exception& e) {
         // Once standard output has failed, the error goes where the user can still see it.
-        if (ferror(stdout) || !showError(stdout, e)) {
-            showError(stderr, e);
+        const std::string text = errorText(e);
+        if (console.flush()) {
+            console.writeError(text);
+        } else {
+            console.write(text);
+            if (console.flush()) {
+                console.writeError(text);
+            }
         }
-        return 1;
+        return exitStatus(errorKind(e));
     }
 }

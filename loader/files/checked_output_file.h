@@ -1,39 +1,34 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
-// A text file written through the C library's streams in which every failure, from the open to
-// the close, becomes a VantrelError naming the file. A file is replaced only once its successor
-// is complete: the text goes to a temporary file beside it that takes its name at the close, so
-// a failure leaves the old file as it was and no temporary file behind, and a kill at any moment
-// leaves either the old file or the new one whole. Devices and FIFOs are written through and
-// never removed; a symbolic link stays, and the file that it leads to is replaced. A FIFO waits
-// for its reader, and a stop check (files/stoppable_open.h) may end that wait by throwing.
+#include "platform/files/output_file.h"
+#include "platform/text/printf_like.h"
+
+// A text file in which every failure, from the open to the close, becomes a VantrelError naming
+// the file. It is written as every output of the tools is (platform/files/output_file.h): a
+// regular file is replaced only once its successor is complete and on the storage device, and a
+// device or a FIFO is written through. A FIFO waits for its reader, and the stop check
+// (platform/files/stop_check.h) may end that wait by throwing.
 class CheckedOutputFile {
 public:
     // kind names the file's form in messages: "hex" or "C".
     CheckedOutputFile(const char* filename, const char* kind);
-    ~CheckedOutputFile();
     CheckedOutputFile(const CheckedOutputFile&) = delete;
     CheckedOutputFile& operator=(const CheckedOutputFile&) = delete;
 
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print(const char* format, ...) PRINTF_LIKE(2, 3);
 
-    // Flushes, closes and puts the file in place; both its contents and its name are on the
-    // storage device when this returns.
+    // Writes what is left, and puts the file in place; both its contents and its name are on the
+    // storage device when this returns. Without it, the old file stays as it was.
     void close();
 
 private:
-    // Both leave `file` null and errno set when the file cannot be opened.
-    void openSuccessorOf(const std::string& target);
+    void writePending();
     [[noreturn]] void fail(int error);
-    void discard();
 
     std::string filename;
     const char* kind;
-    FILE* file = nullptr;
-    // Empty when written through.
-    std::string replaced;
-    std::string temporary;
+    platform::OutputFile file;
+    std::string pending;
 };

@@ -2,19 +2,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Console hex dump: a header of column numbers, then rows of 16 cells under a six-digit
-// address, on `stream`. Rows start on multiples of 16, so visibleIndex also picks the first byte's column.
+// address. Rows start on multiples of 16, so visibleIndex also picks the first byte's column.
 template <typename T>
-void printHexDump(const T* data, uint32_t size, uint32_t visibleIndex, FILE* stream = stdout) {
+std::string hexDump(const T* data, uint32_t size, uint32_t visibleIndex) {
     constexpr uint32_t ROW_MASK = 0xF;
     constexpr int DIGITS = 2;
+    char cell[24];
 
-    fprintf(stream, "       ");
+    std::string text = "       ";
     for (unsigned column = 0; column <= ROW_MASK; column++) {
-        fprintf(stream, "%*X ", DIGITS, column);
+        std::snprintf(cell, sizeof cell, "%*X ", DIGITS, column);
+        text += cell;
     }
-    fprintf(stream, "\n");
+    text += '\n';
 
     const uint32_t offset = visibleIndex & ROW_MASK;
     const unsigned long base = visibleIndex & ~ROW_MASK;
@@ -22,17 +25,19 @@ void printHexDump(const T* data, uint32_t size, uint32_t visibleIndex, FILE* str
     const uint64_t end = uint64_t{size} + offset;
     for (uint64_t i = 0; i < end; i++) {
         if ((i & ROW_MASK) == 0) {
-            fprintf(stream, "%06lX: ", static_cast<unsigned long>(base + i));
+            std::snprintf(cell, sizeof cell, "%06lX: ", static_cast<unsigned long>(base + i));
+            text += cell;
         }
         if (i < offset) {
-            fprintf(stream, "   ");
+            text += "   ";
         } else {
-            fprintf(stream, "%0*X ", DIGITS, static_cast<unsigned>(data[i - offset]));
+            std::snprintf(cell, sizeof cell, "%0*X ", DIGITS, static_cast<unsigned>(data[i - offset]));
+            text += cell;
         }
         if (((i + 1) & ROW_MASK) == 0) {
-            fputc('\n', stream);
+            text += '\n';
         }
     }
-    fputc('\n', stream);
-    fflush(stream);
+    text += '\n';
+    return text;
 }

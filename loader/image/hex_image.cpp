@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "console/console.h"
 #include "error/vantrel_error.h"
 #include "image/hex_dump.h"
 
@@ -36,6 +37,8 @@ int32_t HexImage::compare(const HexImage& other) const {
     return memcmp(image.get(), other.image.get(), loaded_image_size);
 }
 
-void HexImage::print(FILE* stream) const {
-    printHexDump(image.get(), loaded_image_size, 0, stream);
+void HexImage::print(Console& console) const {
+    console.write(hexDump(image.get(), loaded_image_size, 0));
+    // A failed console is found out where the run looks for a stop, not here.
+    console.flush();
 }

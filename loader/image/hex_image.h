@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class Console;
 class HexInputFile;
 
 // A byte image of fixed maximum size, preset to a fill byte, with a current size counted
@@ -25,7 +26,8 @@ public:
     uint8_t* toArray() { return image.get(); }
     const uint8_t* toArray() const { return image.get(); }
     int32_t compare(const HexImage& other) const;
-    void print(FILE* stream = stdout) const;
+    // The console hex dump of the contents, sent on at once.
+    void print(Console& console) const;
 
     // What a load does with data at or past the maximum size: refuse it, or, for the image of
     // an EEPROM part, leave it out where it repeats the image byte for byte (a read of the part
@@ -69,6 +71,7 @@ private:
     static unsigned writeHexRecord(std::string& text, RecordType type, unsigned maxNumBytes, unsigned offset,
                                    const uint8_t* data);
     static void writeEol(std::string& text);
+    void writeCSourceFile(const char* filename) const;
 
     uint32_t loaded_image_size = 0;
     bool repeat_dropped = false;

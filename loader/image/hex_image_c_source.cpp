@@ -1,9 +1,20 @@
 #include <algorithm>
 
+#include "error/vantrel_error.h"
 #include "files/checked_output_file.h"
 #include "image/hex_image.h"
 
 void HexImage::saveAsCSourceFile(const char* filename) const {
+    try {
+        writeCSourceFile(filename);
+    } catch (VantrelError& error) {
+        // The output file's own errors carry no kind; every one of them is about the file.
+        error.setKindUnlessKnown(ErrorKind::File);
+        throw;
+    }
+}
+
+void HexImage::writeCSourceFile(const char* filename) const {
     CheckedOutputFile file(filename, "C");
     file.print("#include <stdint.h>\n");
     file.print("uint8_t image[] = {\n");

@@ -41,7 +41,7 @@ bool readLine(FILE* file, std::string& line, bool& ended) {
             break;
         }
         if (line.size() == MAX_LINE_LENGTH) {
-            throw VantrelError("Line too long in hex file");
+            throw VantrelError(ErrorKind::File, "Line too long in hex file");
         }
         line += static_cast<char>(c);
     }
@@ -55,7 +55,7 @@ void expectLineEnd(const char* text, const char* end) {
         text++;
     }
     if (text != end) {
-        throw VantrelError("Text after the checksum in hex file");
+        throw VantrelError(ErrorKind::File, "Text after the checksum in hex file");
     }
 }
 
@@ -65,7 +65,7 @@ constexpr uint32_t MAX_SAVED_IMAGE_SIZE = 0x10000;
 const char* const ADDRESS_TOO_LARGE = "Address too large when loading hex file";
 
 VantrelError addressTooLarge(const char* filename, uint64_t address, uint32_t size) {
-    VantrelError error("%s", ADDRESS_TOO_LARGE);
+    VantrelError error(ErrorKind::File, "%s", ADDRESS_TOO_LARGE);
     char advice[200];
     snprintf(advice, sizeof advice,
              "Hint: '%s' has data at address 0x%04llX, past the end of a %u-byte EEPROM", filename,
@@ -86,7 +86,7 @@ uint8_t HexImage::getHex(const char*& text) {
     } else if (c >= 'a' && c <= 'f') {
         value = c - 'a' + 10;
     } else {
-        throw VantrelError("Illegal hex character");
+        throw VantrelError(ErrorKind::File, "Illegal hex character");
     }
     text++;
     return value;
@@ -112,7 +112,7 @@ void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
     FILE* file = input.stream();
     const char* filename = input.name();
     if (file == nullptr) {
-        throw VantrelError("Failed to open hex file for reading '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Failed to open hex file for reading '%s'", filename);
     }
 
     AddressBase base;
@@ -130,11 +130,11 @@ void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
     } while (result == Record_Loaded);
     // Stopping quietly here would leave the rest of the file unread and the image cut short.
     if (result == Record_ReadError) {
-        throw VantrelError("Failed to read hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Failed to read hex file '%s'", filename);
     }
     // Only the end record shows that the file is whole: one cut at a line end reads as valid.
     if (result == Record_EndOfFile) {
-        throw VantrelError("No end record in hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "No end record in hex file '%s'", filename);
     }
     dropRepeat(beyond);
 }
@@ -175,7 +175,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
         return Record_EndOfFile;
     }
     if (*text != ':') {
-        throw VantrelError("Expected ':' in hex file");
+        throw VantrelError(ErrorKind::File, "Expected ':' in hex file");
     }
     text++;
 
@@ -185,7 +185,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
     uint8_t sum = static_cast<uint8_t>(count + (address >> 8) + (address & 0xFF) + type);
     const auto checkChecksum = [&text, &sum, end] {
         if (get2Hex(text) != static_cast<uint8_t>(-sum)) {
-            throw VantrelError("Illegal checksum in hex file");
+            throw VantrelError(ErrorKind::File, "Illegal checksum in hex file");
         }
         expectLineEnd(text, end);
     };
@@ -194,7 +194,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
         case RecordType_EOF:
             // Only the two digits after the type are examined: they must read FF.
             if (get2Hex(text) != 0xFF) {
-                throw VantrelError("Illegal checksum in hex file");
+                throw VantrelError(ErrorKind::File, "Illegal checksum in hex file");
             }
             expectLineEnd(text, end);
             return Record_End;
@@ -204,10 +204,10 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
             // of a record that runs past the end of its segment go: such a file is refused rather
             // than read one way of several.
             if ((base.segment_last ? base.linear : base.segment) != 0) {
-                throw VantrelError("Segment and linear addresses mixed in hex file");
+                throw VantrelError(ErrorKind::File, "Segment and linear addresses mixed in hex file");
             }
             if (base.segment_last && uint32_t{address} + count > SEGMENT_SIZE) {
-                throw VantrelError("Record runs past the end of its segment in hex file");
+                throw VantrelError(ErrorKind::File, "Record runs past the end of its segment in hex file");
             }
             uint64_t byte_address = uint64_t{base.segment_last ? base.segment : base.linear} + address;
             for (unsigned i = 0; i < count; i++, byte_address++) {
@@ -216,7 +216,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
                 if (byte_address >= max_image_size) {
                     const uint64_t offset = byte_address - max_image_size;
                     if (past_end.filename == nullptr) {
-                        throw VantrelError("%s", ADDRESS_TOO_LARGE);
+                        throw VantrelError(ErrorKind::File, "%s", ADDRESS_TOO_LARGE);
                     }
                     if (offset >= past_end.given.size()) {
                         throw addressTooLarge(past_end.filename, byte_address, max_image_size);
@@ -235,7 +235,7 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
         case RECORD_EXTENDED_SEGMENT_ADDRESS:
         case RECORD_EXTENDED_LINEAR_ADDRESS: {
             if (count != 2) {
-                throw VantrelError("Illegal extended address record in hex file");
+                throw VantrelError(ErrorKind::File, "Illegal extended address record in hex file");
             }
             const uint16_t value = get4Hex(text);
             sum = static_cast<uint8_t>(sum + (value >> 8) + (value & 0xFF));
@@ -259,18 +259,24 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
             return Record_Loaded;
 
         default:
-            throw VantrelError("Unsupported record type %02X in hex file", type);
+            throw VantrelError(ErrorKind::File, "Unsupported record type %02X in hex file", type);
     }
 }
 
 void HexImage::saveHexFile(const char* filename) const {
     if (loaded_image_size > MAX_SAVED_IMAGE_SIZE) {
-        throw VantrelError("Image too large for hex file '%s'", filename);
+        throw VantrelError(ErrorKind::File, "Image too large for hex file '%s'", filename);
     }
-    CheckedOutputFile file(filename, "hex");
-    file.print("%s", hexText().c_str());
-    // The backup taken before programming must survive whatever happens to the board next.
-    file.close();
+    try {
+        CheckedOutputFile file(filename, "hex");
+        file.print("%s", hexText().c_str());
+        // The backup taken before programming must survive whatever happens to the board next.
+        file.close();
+    } catch (VantrelError& error) {
+        // The output file's own errors carry no kind; every one of them is about the file.
+        error.setKindUnlessKnown(ErrorKind::File);
+        throw;
+    }
 }
 
 std::string HexImage::hexText() const {

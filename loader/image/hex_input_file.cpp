@@ -1,11 +1,30 @@
 #include "image/hex_input_file.h"
 
-#include <fcntl.h>
+#include <cerrno>
 
-#include "files/stoppable_open.h"
+#include "platform/files/file_system.h"
 
-HexInputFile::HexInputFile(const char* filename)
-    : filename(filename), file(stoppableOpenStream(filename, O_RDONLY, 0, "r")) {}
+namespace {
+
+// Null with errno set when the file cannot be opened.
+FILE* openStream(const char* filename) {
+    const int fd = platform::openForReading(filename);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE* stream = fdopen(fd, "r");
+    if (stream == nullptr) {
+        const int error = errno;
+        platform::closeFile(fd);
+        errno = error;
+    }
+    return stream;
+}
+
+}  // namespace
+
+HexInputFile::HexInputFile(const char* filename) : filename(filename), file(openStream(filename)) {}
+
 HexInputFile::~HexInputFile() {
     if (file != nullptr) {
         fclose(file);

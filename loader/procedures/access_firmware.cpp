@@ -1,19 +1,16 @@
 #include "procedures/access_firmware.h"
 
-#include <cstdio>
-
 #include "fx2/fx2_protocol.h"
 #include "fx2/requests.h"
 #include "image/hex_image.h"
-#include "procedures/board_console.h"
 #include "procedures/firmware_lookup.h"
 
-void startAccessFirmware(ControlPipe& pipe, ProgressSink& progress) {
+void startAccessFirmware(ControlPipe& pipe, Console& console, ProgressSink& progress) {
     HexImage firmware_image(MAX_RAM_IMAGE_SIZE, 0xFF);
     const FirmwareFile firmware = findEepromAccessFirmware();
     firmware_image.loadHexFile(firmware.path.c_str());
     if (firmware.installed) {
-        std::fprintf(console(), "EEPROM access firmware loaded from '%s'\n", firmware.path.c_str());
+        console.print("EEPROM access firmware loaded from '%s'\n", firmware.path.c_str());
     }
     firmware_image.saveAsCSourceFile("Vend_Ax.cpp");
 

@@ -1,16 +1,14 @@
 #include "procedures/backup_file.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 
 #include "error/vantrel_error.h"
-#include "files/replaced_file.h"
+#include "platform/files/file_system.h"
+#include "platform/files/output_file.h"
 
 namespace {
 
@@ -38,18 +36,20 @@ public:
     explicit NumberedLink(const std::string& earlier) {
         for (unsigned number = 1;; number++) {
             name = numberedName(earlier, number);
-            if (link(earlier.c_str(), name.c_str()) == 0) {
+            const int error = platform::addName(earlier, name);
+            if (error == 0) {
                 return;
             }
-            if (errno != EEXIST) {
-                throw VantrelError("Unable to keep earlier backup as '%s' (%s)", name.c_str(),
-                                   strerror(errno));
+            if (error != EEXIST) {
+                throw VantrelError(ErrorKind::File, "Unable to keep earlier backup as '%s' (%s)",
+                                   name.c_str(), platform::reasonText(error).c_str());
             }
         }
     }
     ~NumberedLink() {
         if (!kept) {
-            unlink(name.c_str());
+            std::error_code ignored;
+            std::filesystem::remove(name, ignored);
         }
     }
     NumberedLink(const NumberedLink&) = delete;
@@ -76,7 +76,7 @@ std::string numberedName(const std::string& path, unsigned number) {
 
 std::string saveBackup(const HexImage& image, const char* filename) {
     // A device or FIFO in the backup's place is written through; it holds no earlier backup.
-    const std::optional<std::string> earlier = replacedFile(filename);
+    const std::optional<std::string> earlier = platform::replacedFile(filename);
     std::optional<NumberedLink> earlier_kept;
     if (earlier && holdsOtherThan(*earlier, image.hexText())) {
         earlier_kept.emplace(*earlier);

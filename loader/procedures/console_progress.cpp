@@ -1,20 +1,15 @@
 #include "procedures/console_progress.h"
 
-#include <cstdio>
-
-#include "procedures/board_console.h"
-#include "procedures/stop_signals.h"
-
 void ConsoleProgress::betweenBlocks() {
-    stopIfSignalled();
+    run.stopIfAsked();
 }
 
 void ConsoleProgress::firmwareChecked(bool same) {
-    std::fprintf(console(), same ? "Firmware download OK\n" : "Firmware verify failed\n");
+    run.console().write(same ? "Firmware download OK\n" : "Firmware verify failed\n");
 }
 
 void ConsoleProgress::eepromWriteStarted() {
-    std::printf("Programming\n");
+    run.console().write("Programming\n");
     count = 0;
 }
 
@@ -22,15 +17,15 @@ void ConsoleProgress::eepromWriteStarted() {
 void ConsoleProgress::eepromBlockWritten() {
     count++;
     if (count <= 49) {
-        std::putchar('.');
+        run.console().write(".");
     } else {
-        std::putchar('\n');
+        run.console().write("\n");
         count = 0;
     }
     // Each mark shows as its block completes, so a slow or stuck write is visible: the stop
-    // check between two blocks flushes standard output.
+    // check between two blocks sends the console's text on.
 }
 
 void ConsoleProgress::eepromWriteFinished() {
-    std::putchar('\n');
+    run.console().write("\n");
 }

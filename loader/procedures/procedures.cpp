@@ -1,6 +1,5 @@
 #include "procedures/procedures.h"
 
-#include <cstdio>
 #include <exception>
 #include <span>
 
@@ -10,16 +9,13 @@
 #include "image/hex_input_file.h"
 #include "procedures/access_firmware.h"
 #include "procedures/backup_file.h"
-#include "procedures/board_console.h"
-#include "procedures/console_progress.h"
 #include "procedures/failure_outcome_pipe.h"
-#include "procedures/open_board.h"
 #include "procedures/smaller_part.h"
-#include "procedures/stop_signals.h"
+
+const char* const SAVED_EEPROM_IMAGE_FILENAME = "saved_eeprom_image.hex";
 
 namespace {
 
-const char* const old_save_filename = "saved_eeprom_image.hex";
 const char* const failed_read_message = "Failed EEPROM read. Wrong image size type?";
 
 // Firmware that does not serve the request for this address width answers with 0xCD bytes.
@@ -37,13 +33,14 @@ void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom
 // What every procedure does first on the open board: start the EEPROM access firmware and read
 // the whole part, refusing a read of the wrong address width. `echo_failed_read` also prints the
 // reason bare, so that the error line continues it.
-void startFirmwareAndReadEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom_image,
-                                const EepromTypes& eepromType, bool echo_failed_read) {
-    startAccessFirmware(pipe, progress);
+void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                                HexImage& eeprom_image, const EepromTypes& eepromType,
+                                bool echo_failed_read) {
+    startAccessFirmware(pipe, run.console(), progress);
     readWholeEeprom(pipe, progress, eeprom_image, eepromType);
     if (isFailedRead(eeprom_image)) {
         if (echo_failed_read) {
-            std::fprintf(console(), "%s", failed_read_message);
+            run.console().write(failed_read_message);
         }
         throw VantrelError("%s", failed_read_message);
     }
@@ -52,13 +49,14 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, ProgressSink& progress, HexIm
 // A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
 // larger type saved holds the part twice or more: the repeat is left out. False when the file
 // gave no byte at all.
-bool loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType) {
+bool loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType,
+                       Console& console) {
     image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
     const bool has_data = image.getSize() != 0;
     image.setSize(eepromType.size);
     if (image.repeatDropped()) {
-        std::fprintf(console(), "Data past the first %u bytes of '%s' repeats them and is left out\n",
-                     eepromType.size, file.name());
+        console.print("Data past the first %u bytes of '%s' repeats them and is left out\n", eepromType.size,
+                      file.name());
     }
     return has_data;
 }
@@ -66,7 +64,7 @@ bool loadFullSizeImage(HexImage& image, const HexInputFile& file, const EepromTy
 // A file without a byte (an end record alone, as an empty build leaves) would program the whole
 // part with the fill byte: an erase that nobody asked for.
 VantrelError imageWithoutData(const std::string& filename) {
-    VantrelError error("No data in hex file '%s'", filename.c_str());
+    VantrelError error(ErrorKind::File, "No data in hex file '%s'", filename.c_str());
     error.setAdvice(
         "Hint: an image of nothing would erase the EEPROM; to erase it, give a file of 0xFF bytes");
     return error;
@@ -74,62 +72,34 @@ VantrelError imageWithoutData(const std::string& filename) {
 
 }  // namespace
 
-void readEeprom(EepromTypes eepromType, const std::string& filename) {
-    withOpenBoard([&](Libusb::Device_Internal& board) {
-        std::fprintf(console(), "Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.pid, board.vid,
-                     board.description);
-        ConsoleProgress progress;
-        readEeprom(board, progress, eepromType, filename);
-    });
-}
-
-void writeEeprom(EepromTypes eepromType, const std::string& new_load_filename) {
-    withOpenBoard([&](Libusb::Device_Internal& board) {
-        ConsoleProgress progress;
-        writeEeprom(board, progress, eepromType, new_load_filename);
-    });
-}
-
-void verifyEeprom(EepromTypes eepromType, const std::string& new_load_filename) {
-    withOpenBoard([&](Libusb::Device_Internal& board) {
-        ConsoleProgress progress;
-        verifyEeprom(board, progress, eepromType, new_load_filename);
-    });
-}
-
-void readEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
                 const std::string& filename) {
     HexImage eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, progress, eeprom_image, eepromType, true);
+    startFirmwareAndReadEeprom(pipe, run, progress, eeprom_image, eepromType, true);
 
     eeprom_image.saveHexFile(filename.c_str());
-    std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                 static_cast<int>(eeprom_image.getSize()), filename.c_str());
-    eeprom_image.print(console());
+    run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                        static_cast<int>(eeprom_image.getSize()), filename.c_str());
+    eeprom_image.print(run.console());
 }
 
-void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
-                 const std::string& new_load_filename) {
-    writeEeprom(pipe, progress, eepromType, new_load_filename, old_save_filename);
-}
-
-void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
                  const std::string& new_load_filename, const std::string& backup_filename) {
-    // The body names the backup as it always has.
     const char* const old_save_filename = backup_filename.c_str();
     HexImage original_eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, progress, original_eeprom_image, eepromType, false);
+    startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
     // programs what it held before this run.
     const HexInputFile new_load_file(new_load_filename.c_str());
 
-    // Read ahead only for the one refusal that must come before the backup; any other fault of
-    // the file is reported after the backup and its dump, as the file's reading always was.
+    // Read ahead only for the refusals that must come before the backup; any other fault of the
+    // file is reported after the backup and its dump, so that the user has seen the old contents
+    // and knows where they are kept when the run ends on the file.
     HexImage new_eeprom_image(eepromType.size, 0xFF);
     std::exception_ptr load_failure;
     bool has_data = true;
     try {
-        has_data = loadFullSizeImage(new_eeprom_image, new_load_file, eepromType);
+        has_data = loadFullSizeImage(new_eeprom_image, new_load_file, eepromType, run.console());
     } catch (...) {
         load_failure = std::current_exception();
     }
@@ -153,66 +123,72 @@ void writeEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromTy
     // The backup is on disk before the user's file is reported on, so nothing is programmed
     // without a copy of the old contents; an earlier backup with other contents is kept too.
     const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
-    if (!earlier_backup.empty()) {
-        std::fprintf(console(), "Earlier backup kept as %s\n", earlier_backup.c_str());
-    }
-    std::fprintf(console(), "Original EEPROM contents (%d bytes) (saved to %s) :\n",
-                 static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
-    original_eeprom_image.print(console());
+    try {
+        if (!earlier_backup.empty()) {
+            run.console().print("Earlier backup kept as %s\n", earlier_backup.c_str());
+        }
+        run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
+                            static_cast<int>(original_eeprom_image.getSize()), old_save_filename);
+        original_eeprom_image.print(run.console());
 
-    if (load_failure) {
-        std::rethrow_exception(load_failure);
-    }
-    if (new_eeprom_image.compare(original_eeprom_image) == 0) {
-        std::fprintf(console(), "Current EEPROM contents same as new image - programming skipped");
-        return;
-    }
+        if (load_failure) {
+            std::rethrow_exception(load_failure);
+        }
+        if (new_eeprom_image.compare(original_eeprom_image) == 0) {
+            run.console().print("Current EEPROM contents same as new image - programming skipped");
+            return;
+        }
 
-    // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
-    // the block in flight finish and names the file that holds the old contents; a failed
-    // transfer says the same after its own error line.
-    stopIfSignalled();
-    const std::string partly_written =
-        std::string("EEPROM partly written, old contents in ") + old_save_filename;
-    setStopOutcome(partly_written);
-    FailureOutcomePipe programming_pipe(pipe, partly_written);
-    downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
-                           eepromType.eepromAccessType, progress);
+        // The last moment to stop with the EEPROM untouched. From the first block on, a stop lets
+        // the block in flight finish and names the file that holds the old contents; a failed
+        // transfer says the same after its own error line.
+        run.stopIfAsked();
+        const std::string partly_written =
+            std::string("EEPROM partly written, old contents in ") + old_save_filename;
+        run.setStopOutcome(partly_written);
+        FailureOutcomePipe programming_pipe(pipe, partly_written);
+        downloadEepromToTarget(programming_pipe, {new_eeprom_image.toArray(), new_eeprom_image.getSize()},
+                               eepromType.eepromAccessType, progress);
 
-    const std::string not_verified =
-        std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename;
-    setStopOutcome(not_verified);
-    FailureOutcomePipe read_back_pipe(pipe, not_verified);
-    HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
-    if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
-        std::fprintf(stderr, "EEPROM Verify failed\n");
-        throw VantrelError("EEPROM Verify failed");
+        const std::string not_verified =
+            std::string("EEPROM programmed but not verified, old contents in ") + old_save_filename;
+        run.setStopOutcome(not_verified);
+        FailureOutcomePipe read_back_pipe(pipe, not_verified);
+        HexImage verify_eeprom_image(eepromType.size, 0xFF);
+        readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
+        if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
+            run.console().writeError("EEPROM Verify failed\n");
+            throw VantrelError(ErrorKind::Differs, "EEPROM Verify failed");
+        }
+
+        run.console().print("New EEPROM contents (%d bytes) (loaded from %s) :\n",
+                            static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
+        new_eeprom_image.print(run.console());
+        run.console().print("Completed Programming\n");
+    } catch (VantrelError& error) {
+        // Whoever reports the failure can tell the user where the old contents are.
+        error.setSavedBackup(old_save_filename);
+        throw;
     }
-
-    std::fprintf(console(), "New EEPROM contents (%d bytes) (loaded from %s) :\n",
-                 static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
-    new_eeprom_image.print(console());
-    std::fprintf(console(), "Completed Programming\n");
 }
 
-void verifyEeprom(ControlPipe& pipe, ProgressSink& progress, EepromTypes eepromType,
+void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
                   const std::string& new_load_filename) {
     HexImage original_eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, progress, original_eeprom_image, eepromType, false);
+    startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
 
-    std::fprintf(console(), "EEPROM contents (%d bytes) :\n",
-                 static_cast<int>(original_eeprom_image.getSize()));
-    original_eeprom_image.print(console());
+    run.console().print("EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
+    original_eeprom_image.print(run.console());
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    if (!loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType)) {
+    if (!loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType,
+                           run.console())) {
         throw imageWithoutData(new_load_filename);
     }
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
-        std::fprintf(console(), "Current EEPROM contents same as new image - verified OK\n");
+        run.console().print("Current EEPROM contents same as new image - verified OK\n");
     } else {
-        throw VantrelError("Verify failed");
+        throw VantrelError(ErrorKind::Differs, "Verify failed");
     }
 }

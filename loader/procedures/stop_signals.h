@@ -2,22 +2,25 @@
 
 #include <signal.h>
 
-#include <string>
+#include "procedures/stop_check.h"
 
 // SIGINT (Ctrl-C), SIGTERM and SIGHUP end a run only where it looks for them, between two USB
 // transfers and while a FIFO waits for its partner, so that no transfer is cut off, no file is
-// left half-written and the board is always released. A standard output that can no longer be
-// written ends the run at the same places.
+// left half-written and the board is always released.
 
-// Notes the three signals while it exists; one that was ignored (as under nohup) stays ignored.
-// SIGXFSZ is ignored, so that a file size limit shows as a write error instead of ending the
-// process mid-file. The earlier handling of all four returns when it ends.
-class StopSignals {
+// Notes the three signals while it exists and answers the run's stop check with the one that
+// came; one that was ignored (as under nohup) stays ignored. SIGXFSZ is ignored, so that a file
+// size limit shows as a write error instead of ending the process mid-file. The earlier handling
+// of all four returns when it ends.
+class StopSignals : public StopCheck {
 public:
     StopSignals();
-    ~StopSignals();
+    ~StopSignals() override;
     StopSignals(const StopSignals&) = delete;
     StopSignals& operator=(const StopSignals&) = delete;
+
+    // "SIGINT", "SIGTERM" or "SIGHUP" once one has come since this object began; else null.
+    const char* stopRequest() const override;
 
     static constexpr int SIGNAL_COUNT = 3;
 
@@ -25,13 +28,3 @@ private:
     struct sigaction earlier_handling[SIGNAL_COUNT];
     struct sigaction earlier_size_limit_handling;
 };
-
-// Once one of the signals has come, ends the run with a VantrelError that names it and what the
-// stop leaves behind; the same once standard output has failed, which it flushes to find out.
-void stopIfSignalled();
-
-// Whether one of the signals has come, for a wait that ends rather than fails.
-bool stopSignalled();
-
-// What a stop leaves behind from now on; each StopSignals starts with "EEPROM unchanged".
-void setStopOutcome(const std::string& outcome);

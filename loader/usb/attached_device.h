@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-// One USB device on the bus as the system names it, known from its descriptor alone: nothing
-// is sent to it. It holds a libusb reference on the device for as long as a copy of it lives,
-// which must end before the context that found it.
+// One USB device on the bus as the system names it, known from its descriptor and its device
+// node alone: nothing is sent to it. It holds a libusb reference on the device for as long as a
+// copy of it lives, which must end before the context that found it.
 struct AttachedDevice {
+    // Null for a device that no libusb context found (a test's).
     std::shared_ptr<libusb_device> device;
     uint8_t bus;
     uint8_t address;
@@ -19,8 +20,10 @@ struct AttachedDevice {
     std::vector<uint8_t> port_numbers;
     uint16_t vid;
     uint16_t pid;
+    // Whether this user may read and write its device node, which opening it needs.
+    bool may_open;
     // The device descriptor's bDeviceClass: a hub (LIBUSB_CLASS_HUB) is never a board.
-    uint8_t device_class;
+    uint8_t device_class = 0;
 
     // "/dev/bus/usb/001/005", the node that opening it opens.
     std::string deviceNode() const;
@@ -28,3 +31,9 @@ struct AttachedDevice {
     std::string ids() const;
     bool isHub() const { return device_class == LIBUSB_CLASS_HUB; }
 };
+
+// What a user without access to a board's device node can do about it.
+std::string accessAdvice();
+
+// Whether this user may read and write the device node at `node`; asking sends nothing.
+bool mayOpenNode(const std::string& node);

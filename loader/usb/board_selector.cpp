@@ -42,7 +42,23 @@ std::vector<ServiceableBoard> serviceableBoards(const std::vector<AttachedDevice
     return boards;
 }
 
-BoardSelector::BoardSelector(const std::string& text) : text(text) {
+ServiceableBoard theBoardOfTheTable(const std::vector<AttachedDevice>& devices) {
+    std::vector<ServiceableBoard> boards;
+    for (const AttachedDevice& device : devices) {
+        if (const UsbId* row = findUsbId(usbIds, device.vid, device.pid)) {
+            boards.push_back({device, row->description, true});
+        }
+    }
+    if (boards.empty()) {
+        throw VantrelError(ErrorKind::NoBoard, "No devices found");
+    }
+    if (boards.size() > 1) {
+        throw VantrelError(ErrorKind::NoBoard, "Too many devices found");
+    }
+    return boards.front();
+}
+
+BoardSelector::BoardSelector(const std::string& text) : text_(text) {
     static const std::regex port_path(R"([0-9]{1,3}-[0-9]{1,2}(\.[0-9]{1,2}){0,6})");
     static const std::regex bus_address(R"(([0-9]{1,3}):([0-9]{1,3}))");
     static const std::regex ids(R"(([0-9A-Fa-f]{4}):([0-9A-Fa-f]{4}))");
@@ -58,7 +74,7 @@ BoardSelector::BoardSelector(const std::string& text) : text(text) {
         first = std::stoul(match[1]);
         second = std::stoul(match[2]);
     } else {
-        VantrelError error("Unknown board '%s'", text.c_str());
+        VantrelError error(ErrorKind::CommandLine, "Unknown board '%s'", text.c_str());
         error.setAdvice(
             "Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)");
         throw error;
@@ -68,7 +84,7 @@ BoardSelector::BoardSelector(const std::string& text) : text(text) {
 bool BoardSelector::selects(const AttachedDevice& device) const {
     switch (kind) {
         case Kind::PortPath:
-            return device.port_path == text;
+            return device.port_path == text_;
         case Kind::BusAddress:
             return device.bus == first && device.address == second;
         case Kind::Ids:
@@ -80,13 +96,13 @@ bool BoardSelector::selects(const AttachedDevice& device) const {
 std::string BoardSelector::where() const {
     switch (kind) {
         case Kind::PortPath:
-            return "at port " + text;
+            return "at port " + text_;
         case Kind::BusAddress:
             return "at bus " + std::to_string(first) + " address " + std::to_string(second);
         case Kind::Ids:
             break;
     }
-    return "with ids " + text;
+    return "with ids " + text_;
 }
 
 ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& devices) const {
@@ -97,10 +113,10 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
         }
     }
     if (matches.empty()) {
-        throw VantrelError("No device found %s", where().c_str());
+        throw VantrelError(ErrorKind::NoBoard, "No device found %s", where().c_str());
     }
     if (matches.size() > 1) {
-        VantrelError error("Several devices found %s", where().c_str());
+        VantrelError error(ErrorKind::NoBoard, "Several devices found %s", where().c_str());
         std::string choices = "Hint: choose one by its port path:";
         for (const AttachedDevice* device : matches) {
             choices += "\n    " + describe(*device);
@@ -111,10 +127,11 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
     const AttachedDevice& device = *matches.front();
     if (device.isHub()) {
         // Served as a board, its driver would be unbound and every board behind it cut off.
-        VantrelError error = kind == Kind::Ids
-                                 ? VantrelError("The device %s is a hub, not a board", where().c_str())
-                                 : VantrelError("The device %s is a hub (%s), not a board", where().c_str(),
-                                                device.ids().c_str());
+        VantrelError error =
+            kind == Kind::Ids
+                ? VantrelError(ErrorKind::NoBoard, "The device %s is a hub, not a board", where().c_str())
+                : VantrelError(ErrorKind::NoBoard, "The device %s is a hub (%s), not a board",
+                               where().c_str(), device.ids().c_str());
         error.setAdvice(
             "Hint: the boards behind a hub have port paths of their own; vantrel --list shows them");
         throw error;
@@ -123,8 +140,8 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
         return *board;
     }
     if (kind != Kind::Ids) {
-        VantrelError error("The device %s is %s, not a board of the table", where().c_str(),
-                           device.ids().c_str());
+        VantrelError error(ErrorKind::NoBoard, "The device %s is %s, not a board of the table",
+                           where().c_str(), device.ids().c_str());
         error.setAdvice("Hint: choose it by -d " + device.ids() + " to serve it as an FX2 all the same");
         throw error;
     }

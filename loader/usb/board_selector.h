@@ -19,6 +19,10 @@ extern const char* const NOT_IN_TABLE;
 // The serviceable ones among `devices`, in their order.
 std::vector<ServiceableBoard> serviceableBoards(const std::vector<AttachedDevice>& devices);
 
+// The one board of the table among `devices`, for a run that names none: no board of the table,
+// or more than one, is a VantrelError that says so. Boards outside the table do not count.
+ServiceableBoard theBoardOfTheTable(const std::vector<AttachedDevice>& devices);
+
 // Which board the user chose with -d: a port path ("1-4.2"), BUS:ADDR in decimal ("1:5") or
 // VID:PID in four hex digits each ("04B4:8613").
 class BoardSelector {
@@ -31,12 +35,15 @@ public:
     // matches or a device that cannot be served is a VantrelError that says so.
     ServiceableBoard choose(const std::vector<AttachedDevice>& devices) const;
 
+    // The text it was made from.
+    const std::string& text() const { return text_; }
+
 private:
     enum class Kind { PortPath, BusAddress, Ids };
     bool selects(const AttachedDevice& device) const;
     std::string where() const;
 
-    std::string text;
+    std::string text_;
     Kind kind;
     unsigned first = 0;
     unsigned second = 0;

@@ -1,94 +1,136 @@
 #include "usb/libusb_device.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <exception>
 #include <string>
 #include <thread>
 
 #include "error/vantrel_error.h"
+#include "usb/usb_errors.h"
 
 namespace {
 
-// Lack of access is the usual trouble on a desktop: say which node it is and how to get access.
-std::string accessAdvice(libusb_device* device) {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "Hint: no write access to /dev/bus/usb/%03u/%03u; install the udev rule %s (see 'man "
-                  "vantrel') and replug the board, or run as root",
-                  libusb_get_bus_number(device), libusb_get_device_address(device), UDEV_RULE_FILE_NAME);
-    return text;
+// Root hubs have no port of their own (none); every other device has one on its bus.
+std::vector<uint8_t> portNumbers(libusb_device* device) {
+    uint8_t ports[8];
+    const int count = libusb_get_port_numbers(device, ports, sizeof ports);
+    return count <= 0 ? std::vector<uint8_t>() : std::vector<uint8_t>(ports, ports + count);
 }
+
+std::string portPath(uint8_t bus, const std::vector<uint8_t>& ports) {
+    std::string path = std::to_string(bus) + "-";
+    // Appended piece by piece: g++ -O3 takes a temporary string's insert for an overlapping copy.
+    for (size_t i = 0; i < ports.size(); i++) {
+        if (i != 0) {
+            path += '.';
+        }
+        path += std::to_string(ports[i]);
+    }
+    return path;
+}
+
+// A board opened through a libusb context of its own, which ends after it: with one context
+// shared, the thread that handles libusb's events handles those of every board, and the others
+// queue for it.
+class BoardOnOwnContext : public ControlPipe {
+public:
+    explicit BoardOnOwnContext(const AttachedDevice& device)
+        : board(context.open(sameDevice(device), false)) {}
+
+    void controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
+                         std::span<uint8_t> data) override {
+        board->controlTransfer(request_type, request, value, index, data);
+    }
+    void settle(std::chrono::milliseconds duration) override { board->settle(duration); }
+
+private:
+    Libusb context;
+    std::unique_ptr<ControlPipe> board;
+
+    // The device at the same port with the same address, as this context sees it.
+    AttachedDevice sameDevice(const AttachedDevice& device) {
+        for (AttachedDevice& seen : context.attachedDevices()) {
+            if (seen.port_path == device.port_path && seen.address == device.address) {
+                return seen;
+            }
+        }
+        throw VantrelError(ErrorKind::NoBoard, "No device found at port %s", device.port_path.c_str());
+    }
+};
 
 }  // namespace
 
 Libusb::Libusb() {
     const int rc = libusb_init(&context);
     if (rc != 0) {
-        throw VantrelError("libusb_init() Failed, rc=%d, %s\n", rc, libusb_error_name(rc));
+        throw VantrelError(ErrorKind::Usb, "libusb_init() Failed, rc=%d, %s\n", rc, libusb_error_name(rc))
+            .setUsbCode(rc);
     }
 }
 
 Libusb::~Libusb() {
     try {
-        releaseUsbDevices();
         libusb_exit(context);
     } catch (const std::exception&) {
         // A destructor must not throw; nothing useful can be done about a failed tear-down.
     }
 }
 
-void Libusb::releaseUsbDevices() {
-    for (const LibUsbDevice& entry : supported_boards) {
-        libusb_unref_device(entry.device);
-    }
-    supported_boards.clear();
-}
-
-void Libusb::findUsbDevices(const UsbId* usbIds) {
-    releaseUsbDevices();
-
+std::vector<AttachedDevice> Libusb::attachedDevices() {
     libusb_device** list = nullptr;
     const ssize_t cnt = libusb_get_device_list(context, &list);
     if (cnt < 0) {
-        throw VantrelError("libusb_get_device_list() failed! \n");
+        throw VantrelError(ErrorKind::Usb, "libusb_get_device_list() failed! \n")
+            .setUsbCode(static_cast<int>(cnt));
     }
-    for (ssize_t deviceIndex = 0; deviceIndex < cnt; deviceIndex++) {
-        libusb_device* currentDevice = list[deviceIndex];
-        libusb_device_descriptor deviceDescriptor{};
-        const int rc = libusb_get_device_descriptor(currentDevice, &deviceDescriptor);
-        if (rc != 0) {
-            continue;  // an unreadable device cannot be one of ours
+    std::vector<AttachedDevice> devices;
+    for (ssize_t i = 0; i < cnt; i++) {
+        libusb_device* device = list[i];
+        libusb_device_descriptor descriptor{};
+        std::vector<uint8_t> ports = portNumbers(device);
+        // An unreadable device cannot be one of ours.
+        if (ports.empty() || libusb_get_device_descriptor(device, &descriptor) != 0) {
+            continue;
         }
-        if (const UsbId* row = findUsbId(usbIds, deviceDescriptor.idVendor, deviceDescriptor.idProduct)) {
-            supported_boards.emplace_back(currentDevice, row->pid, row->vid, row->description);
-            libusb_ref_device(currentDevice);
-        }
+        AttachedDevice attached{
+            std::shared_ptr<libusb_device>(libusb_ref_device(device), libusb_unref_device),
+            libusb_get_bus_number(device),
+            libusb_get_device_address(device),
+            "",
+            ports,
+            descriptor.idVendor,
+            descriptor.idProduct,
+            false};
+        attached.port_path = portPath(attached.bus, ports);
+        attached.may_open = mayOpenNode(attached.deviceNode());
+        attached.device_class = descriptor.bDeviceClass;
+        devices.push_back(std::move(attached));
     }
     // The list's own references go; the devices found live on through the ones taken above.
     libusb_free_device_list(list, 1);
+    // In the order of their places, whatever order the system found them in.
+    std::sort(devices.begin(), devices.end(), [](const AttachedDevice& a, const AttachedDevice& b) {
+        return std::pair(a.bus, a.port_numbers) < std::pair(b.bus, b.port_numbers);
+    });
+    return devices;
 }
 
-Libusb::Device Libusb::openDevice(const UsbId* usbIds) {
-    findUsbDevices(usbIds);
-    if (supported_boards.empty()) {
-        throw VantrelError("No devices found");
+std::unique_ptr<ControlPipe> Libusb::open(const AttachedDevice& device, bool own_context) {
+    if (own_context) {
+        return std::make_unique<BoardOnOwnContext>(device);
     }
-    if (supported_boards.size() > 1) {
-        throw VantrelError("Too many devices found");
-    }
-    Device device = std::make_shared<Device_Internal>(supported_boards.front());
-    // The open handle keeps its device alive by itself.
-    releaseUsbDevices();
-    return device;
+    return std::make_unique<Device_Internal>(device);
 }
 
-Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
-    : vid(device.vid), pid(device.pid), description(device.description) {
-    int rc = libusb_open(device.device, &libusbDeviceHandle);
+Libusb::Device_Internal::Device_Internal(const AttachedDevice& device) {
+    int rc = libusb_open(device.device.get(), &libusbDeviceHandle);
     if (rc != 0) {
-        VantrelError error("libusb_open() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+        VantrelError error(ErrorKind::NoBoard, "libusb_open() failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc));
+        error.setUsbCode(rc);
+        // Lack of access is the usual trouble on a desktop: say which node it is and how to get access.
         if (rc == LIBUSB_ERROR_ACCESS) {
-            error.setAdvice(accessAdvice(device.device));
+            error.setAdvice("Hint: no write access to " + device.deviceNode() + "; " + accessAdvice());
         }
         throw error;
     }
@@ -97,14 +139,17 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
     rc = libusb_get_configuration(libusbDeviceHandle, &configuration);
     if (rc != 0) {
         libusb_close(libusbDeviceHandle);
-        throw VantrelError("libusb_get_configuration() failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+        throw VantrelError(ErrorKind::NoBoard, "libusb_get_configuration() failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc))
+            .setUsbCode(rc);
     }
     if (configuration != 1) {
         rc = libusb_set_configuration(libusbDeviceHandle, 1);
         if (rc != 0) {
             libusb_close(libusbDeviceHandle);
-            throw VantrelError("libusb_set_configuration(1) failed, rc = (%d):%s\n", rc,
-                               libusb_error_name(rc));
+            throw VantrelError(ErrorKind::NoBoard, "libusb_set_configuration(1) failed, rc = (%d):%s\n", rc,
+                               libusb_error_name(rc))
+                .setUsbCode(rc);
         }
     }
 
@@ -114,7 +159,9 @@ Libusb::Device_Internal::Device_Internal(LibUsbDevice device)
     rc = libusb_claim_interface(libusbDeviceHandle, 0);
     if (rc != 0) {
         libusb_close(libusbDeviceHandle);
-        throw VantrelError("libusb_claim_interface(0) failed, rc = (%d):%s\n", rc, libusb_error_name(rc));
+        throw VantrelError(ErrorKind::NoBoard, "libusb_claim_interface(0) failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc))
+            .setUsbCode(rc);
     }
 }
 
@@ -125,21 +172,21 @@ Libusb::Device_Internal::~Device_Internal() {
 
 void Libusb::Device_Internal::controlTransfer(uint8_t request_type, uint8_t bRequest, uint16_t wValue,
                                               uint16_t wIndex, std::span<uint8_t> data) {
-    // A data stage is at most one endpoint-0 block; a longer one is a fault of the caller.
+    // libusb's wLength is 16 bits wide: a longer data stage is a fault of the caller.
     if (data.size() > UINT16_MAX) {
-        throw VantrelError("Control transfer of %zu bytes is too long", data.size());
+        throw VantrelError(ErrorKind::Usb, "Control transfer of %zu bytes is too long", data.size());
     }
     const auto wLength = static_cast<uint16_t>(data.size());
     if (libusbDeviceHandle == nullptr) {
-        throw VantrelError("No device open!!");
+        throw VantrelError(ErrorKind::Usb, "No device open!!");
     }
     const int rc = libusb_control_transfer(libusbDeviceHandle, request_type, bRequest, wValue, wIndex,
                                            data.data(), wLength, timeoutValue);
     if (rc < 0) {
-        throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n", rc);
+        throw controlTransferFailed(rc);
     }
     if (rc != wLength) {
-        throw VantrelError("libusb_control_transfer() failed, only %d bytes transferred)\n", rc);
+        throw shortControlTransfer(rc);
     }
 }
 

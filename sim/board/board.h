@@ -18,6 +18,22 @@
 
 namespace fx2sim {
 
+// How a board shows itself to the host when it is plugged in, after its boot loader ran.
+struct Enumeration {
+    // On the bus with a device descriptor; otherwise `absence` says why not.
+    bool present = false;
+    std::string absence;
+    // The chip's default device: these ids and release.
+    std::uint16_t vid = 0;
+    std::uint16_t pid = 0;
+    std::uint16_t release = 0;
+    // With RENUM set, the firmware's own descriptors (device, then the configuration with all it
+    // holds), and vid and pid as its device descriptor gives them.
+    std::vector<std::uint8_t> firmware_descriptors;
+    // The control transfers the host made to read them, as the log shows them.
+    std::vector<std::string> log_lines;
+};
+
 struct BoardServices {
     int board_number = 1;
     InstructionTrace* trace = nullptr;
@@ -48,6 +64,12 @@ public:
     // (RAM cleared, the boot EEPROM's firmware running, the clock at 0) and the part drops what
     // it was doing; the EEPROM keeps its contents and the faults keep counting transfers.
     void powerCycle();
+
+    // What the host finds on the bus: the chip's default device with the ids its boot loader
+    // gave it (a C0 record's, or the board's own without one), the descriptors that a C2
+    // firmware gives, or nothing when the chip stays disconnected or its firmware does not answer.
+    // The host's requests for descriptors are not counted as transfers for --fail-at.
+    Enumeration enumerate();
 
     // Writes the EEPROM back to its file, if the board has one.
     void saveEeprom() const;

@@ -37,6 +37,10 @@ struct BoardConfig {
     bool eeprom_writes_ignored = false;
     // False: no EEPROM on the I2C bus at all.
     bool eeprom_present = true;
+    // False: the EEPROM is off the bus while the boot loader looks for it at each power-up and on
+    // it afterwards, as when its jumper is open at plug-in and closed again: the board boots as
+    // the bare chip whatever the EEPROM holds, and the EEPROM can then be read and programmed.
+    bool eeprom_at_boot = true;
     // How a small part answers the address bits of the control byte; by default as the common
     // Microchip B parts, which ignore their address pins.
     AddressPins address_pins = AddressPins::Ignored;

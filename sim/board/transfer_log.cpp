@@ -47,7 +47,7 @@ std::string formatSetConfigurationLine(SimTime time, int board_number, int confi
 
 TransferLog::TransferLog(const std::optional<std::filesystem::path>& file) {
     if (!file) return;
-    file_ = std::fopen(file->c_str(), "a");
+    file_ = std::fopen(file->string().c_str(), "a");
     if (file_ == nullptr) throw std::runtime_error("cannot open log file '" + file->string() + "'");
 }
 

@@ -28,11 +28,67 @@ bool isRelativeJumpOnUnchangedState(std::uint8_t opcode) {
 }  // namespace
 
 Fx2Chip::Fx2Chip(const ChipSetup& setup, I2cBus& i2c_bus)
-    : setup_(setup), i2c_(i2c_bus, clock_, [this] { raiseInterrupt(Mcs51Core::kExifI2cInt); }) {
+    : setup_(setup),
+      i2c_bus_(i2c_bus),
+      i2c_(i2c_bus, clock_, [this] { raiseInterrupt(Mcs51Core::kExifI2cInt); }) {
     if (setup_.runs_firmware) {
         core_ =
             std::make_unique<Mcs51Core>(std::span<const std::uint8_t>(ram_), static_cast<Mcs51Bus&>(*this));
     }
+}
+
+void Fx2Chip::runBootLoader() {
+    i2c_.findBootEeprom();
+    // A C2 load writes RAM with the CPU held, as the host's 0xA0 does.
+    if (i2c_.bootIdBits() != 0) cpucs_ = fx2::CPUCS_8051RES;
+    boot_ = BootLoader::run(i2c_bus_, i2c_.bootIdBits(), [this](std::uint16_t address, std::uint8_t value) {
+        storeBootByte(address, value);
+    });
+    std::uint8_t& usbcs = plain_registers_[fx2::USBCS - fx2::REGISTERS_START];
+    usbcs = (boot_.config & BootLoader::CONFIG_DISCON) != 0 ? fx2::USBCS_DISCON : 0;
+    if (boot_.load != BootResult::Load::C2) {
+        // No firmware came with the EEPROM: as before any host request, the CPU is not ours.
+        cpucs_ = 0x00;
+        if (boot_.load == BootResult::Load::Default) usbcs = 0;
+        return;
+    }
+    usbcs |= fx2::USBCS_RENUM;
+    if (!boot_.load_ended) {
+        // Still reading: the chip never gets as far as connecting.
+        usbcs |= fx2::USBCS_DISCON;
+        cpu_ = Cpu::Held;
+        return;
+    }
+    ram_loaded_in_reset_ = true;
+    if (inReset()) {
+        if (core_) cpu_ = Cpu::Held;
+        return;
+    }
+    firmware_started_ = true;
+    if (core_) {
+        core_->reset();
+        cpu_ = Cpu::Running;
+        run(clock_.now + BOOT_RUN_TIME, false);
+    }
+}
+
+void Fx2Chip::storeBootByte(std::uint16_t address, std::uint8_t value) {
+    if (address < RAM_SIZE) {
+        ram_[address] = value;
+    } else if (address >= fx2::DATA_RAM_START && address < fx2::DATA_RAM_END) {
+        data_ram_[address - fx2::DATA_RAM_START] = value;
+    } else if (address == CPUCS_ADDRESS) {
+        cpucs_ = value;
+        updateClockSpeed();
+    }
+}
+
+bool Fx2Chip::usbConnected() const {
+    return (plain_registers_[fx2::USBCS - fx2::REGISTERS_START] & fx2::USBCS_DISCON) == 0;
+}
+
+bool Fx2Chip::renumerated() const {
+    return (plain_registers_[fx2::USBCS - fx2::REGISTERS_START] & fx2::USBCS_RENUM) != 0;
 }
 
 bool Fx2Chip::handleFirmwareLoad(const SetupPacket& setup, std::span<std::uint8_t> data) {
@@ -93,8 +149,7 @@ TransferOutcome Fx2Chip::controlTransfer(const SetupPacket& setup, std::span<con
         }
         return outcome;
     }
-    const bool renumerated = (plain_registers_[fx2::USBCS - fx2::REGISTERS_START] & fx2::USBCS_RENUM) != 0;
-    if (type != VENDOR_REQUEST_TYPE && !renumerated) return serveDefaultRequest(setup);
+    if (type != VENDOR_REQUEST_TYPE && !renumerated()) return serveDefaultRequest(setup);
     return runFirmwareRequest(setup, out_data);
 }
 

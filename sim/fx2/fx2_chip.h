@@ -28,6 +28,7 @@
 #include <string>
 #include <utility>
 
+#include "fx2/boot_loader.h"
 #include "fx2/control_transfer.h"
 #include "fx2/endpoint0.h"
 #include "fx2/fx2_registers.h"
@@ -61,11 +62,21 @@ public:
     static constexpr SimTime STARTUP_TIME = milliseconds(100);
 
     Fx2Chip(const ChipSetup& setup, I2cBus& i2c_bus);
+
     Fx2Chip(const Fx2Chip&) = delete;
     Fx2Chip& operator=(const Fx2Chip&) = delete;
 
-    // Power-up: the boot loader looks for its EEPROM on the I2C bus (see I2cController).
-    void runBootLoader() { i2c_.findBootEeprom(); }
+    // Power-up: the boot loader looks for its EEPROM on the I2C bus (see I2cController) and loads
+    // what it holds (see BootLoader). After a C2 load that starts the CPU, the firmware runs for
+    // up to BOOT_RUN_TIME (or until it idles), time enough to set up and connect.
+    void runBootLoader();
+    static constexpr SimTime BOOT_RUN_TIME = milliseconds(100);
+    const BootResult& bootResult() const { return boot_; }
+    // Whether the chip is on the bus: USBCS.DISCON clear, which the configuration byte sets and a
+    // firmware clears; never while the boot loader is still reading.
+    bool usbConnected() const;
+    // USBCS.RENUM: the firmware, not the chip, answers the standard requests.
+    bool renumerated() const;
 
     // A control transfer on endpoint 0 of a board that runs firmware.
     TransferOutcome controlTransfer(const SetupPacket& setup, std::span<const std::uint8_t> out_data);
@@ -112,6 +123,9 @@ private:
     void writeRegister(std::uint16_t address, std::uint8_t value);
 
     const ChipSetup setup_;
+    I2cBus& i2c_bus_;
+    BootResult boot_;
+    void storeBootByte(std::uint16_t address, std::uint8_t value);
     SimClock clock_;
     std::array<std::uint8_t, RAM_SIZE> ram_{};
     std::array<std::uint8_t, fx2::DATA_RAM_END - fx2::DATA_RAM_START> data_ram_{};

@@ -43,6 +43,7 @@ constexpr std::uint8_t I2CTL_STOPIE = 0x02;
 
 constexpr std::uint16_t USBCS = 0xE680;
 constexpr std::uint8_t USBCS_RENUM = 0x02;
+constexpr std::uint8_t USBCS_DISCON = 0x08;
 
 constexpr std::uint16_t EP0BCH = 0xE68A;
 constexpr std::uint16_t EP0BCL = 0xE68B;

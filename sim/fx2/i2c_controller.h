@@ -34,6 +34,8 @@ public:
     // address (ID0); else the same of 0x51 a part with a two-byte one (ID1); else no EEPROM (neither).
     // The part's first byte does not matter: a blank part is found like any other.
     void findBootEeprom();
+    // What findBootEeprom found: I2CS_ID0, I2CS_ID1 or 0.
+    std::uint8_t bootIdBits() const { return boot_id_bits_; }
 
     std::uint8_t readI2cs();
     void writeI2cs(std::uint8_t value);

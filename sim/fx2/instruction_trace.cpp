@@ -6,7 +6,8 @@
 
 namespace fx2sim {
 
-InstructionTrace::InstructionTrace(const std::filesystem::path& file) : file_(std::fopen(file.c_str(), "w")) {
+InstructionTrace::InstructionTrace(const std::filesystem::path& file)
+    : file_(std::fopen(file.string().c_str(), "w")) {
     if (file_ == nullptr) throw std::runtime_error("cannot create trace file '" + file.string() + "'");
 }
 

@@ -244,6 +244,9 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
         } else if (option == "--no-eeprom") {
             reader.noValueFor(option);
             current_board().eeprom_present = false;
+        } else if (option == "--boot-without-eeprom") {
+            reader.noValueFor(option);
+            current_board().eeprom_at_boot = false;
         } else if (option == "--write-cycle-ms") {
             current_board().write_cycle_ms = parseWriteCycle(reader.valueOf(option));
         } else if (option == "--port") {

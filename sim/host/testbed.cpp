@@ -168,11 +168,23 @@ void Testbed::plugInLocked(SimulatedBoard& simulated) {
 
     Plugging plugging;
     plugging.id = ++last_plugging_id_;
-    plugging.device =
-        attach(simulated.port, {config.vid, config.pid, boardDescriptors(config.vid, config.pid),
-                                configurationAttribute(config.configuration), config.open_errno});
+    const Enumeration found = simulated.board->enumerate();
+    for (const std::string& line : found.log_lines) log_.append(line);
+    if (!found.present) {
+        // As the kernel logs a device that fails to enumerate; the board stays plugged in.
+        std::fprintf(stderr, "fx2sim: board %d at port %s does not enumerate: %s\n", simulated.number,
+                     simulated.port.name().c_str(), found.absence.c_str());
+        simulated.plugged = std::move(plugging);
+        return;
+    }
+    const std::vector<std::uint8_t> descriptors = found.firmware_descriptors.empty()
+                                                      ? boardDescriptors(found.vid, found.pid, found.release)
+                                                      : found.firmware_descriptors;
+    Attachment& device = plugging.device.emplace(
+        attach(simulated.port, {found.vid, found.pid, descriptors,
+                                configurationAttribute(config.configuration), config.open_errno}));
     if (config.configuration_attribute_missing) {
-        std::filesystem::remove(root_dir_ + plugging.device.syspath + "/bConfigurationValue");
+        std::filesystem::remove(root_dir_ + device.syspath + "/bConfigurationValue");
     }
     const int number = simulated.number;
     const unsigned id = plugging.id;
@@ -183,13 +195,13 @@ void Testbed::plugInLocked(SimulatedBoard& simulated) {
             [this, number, id] { pullOutPlugging(number, id); },
         });
     GError* error = nullptr;
-    if (!umockdev_testbed_attach_ioctl(testbed_.get(), plugging.device.devnode.c_str(),
-                                       plugging.usbfs->handler(), &error)) {
+    if (!umockdev_testbed_attach_ioctl(testbed_.get(), device.devnode.c_str(), plugging.usbfs->handler(),
+                                       &error)) {
         std::string reason = error != nullptr ? error->message : "unknown error";
         g_clear_error(&error);
-        throw std::runtime_error("cannot serve " + plugging.device.devnode + ": " + reason);
+        throw std::runtime_error("cannot serve " + device.devnode + ": " + reason);
     }
-    announce(plugging.device, "add");
+    announce(device, "add");
     simulated.plugged = std::move(plugging);
 }
 
@@ -211,22 +223,25 @@ void Testbed::pullOutPlugging(int number, unsigned plugging_id) {
 // udev tells the listeners.
 void Testbed::pullOutLocked(SimulatedBoard& simulated) {
     Plugging& plugging = *simulated.plugged;
-    plugging.usbfs->disconnect();
-    GError* error = nullptr;
-    umockdev_testbed_detach_ioctl(testbed_.get(), plugging.device.devnode.c_str(), &error);
-    g_clear_error(&error);
-    umockdev_testbed_remove_device(testbed_.get(), plugging.device.syspath.c_str());
-    announce(plugging.device, "remove");
-    buses_[simulated.port.bus].release(plugging.device.address);
-    simulated.earlier.push_back(std::move(plugging.usbfs));
+    if (plugging.device) {
+        plugging.usbfs->disconnect();
+        GError* error = nullptr;
+        umockdev_testbed_detach_ioctl(testbed_.get(), plugging.device->devnode.c_str(), &error);
+        g_clear_error(&error);
+        umockdev_testbed_remove_device(testbed_.get(), plugging.device->syspath.c_str());
+        announce(*plugging.device, "remove");
+        buses_[simulated.port.bus].release(plugging.device->address);
+        simulated.earlier.push_back(std::move(plugging.usbfs));
+    }
     simulated.plugged.reset();
 }
 
 void Testbed::setConfigurationAttribute(int number, unsigned plugging_id, int configuration) {
     std::lock_guard lock(mutex_);
     const SimulatedBoard& simulated = boards_.at(static_cast<std::size_t>(number - 1));
-    if (closing_ || !simulated.plugged || simulated.plugged->id != plugging_id) return;
-    umockdev_testbed_set_attribute(testbed_.get(), simulated.plugged->device.syspath.c_str(),
+    if (closing_ || !simulated.plugged || simulated.plugged->id != plugging_id || !simulated.plugged->device)
+        return;
+    umockdev_testbed_set_attribute(testbed_.get(), simulated.plugged->device->syspath.c_str(),
                                    "bConfigurationValue", configurationAttribute(configuration).c_str());
 }
 

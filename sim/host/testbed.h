@@ -65,10 +65,10 @@ private:
         // Its udev properties, which its uevents carry.
         std::vector<std::string> properties;
     };
-    // One plugging-in of a board.
+    // One plugging-in of a board; a board that does not enumerate is plugged in but has no device.
     struct Plugging {
         unsigned id = 0;
-        Attachment device;
+        std::optional<Attachment> device;
         std::unique_ptr<UsbfsDevice> usbfs;
     };
     struct SimulatedBoard {

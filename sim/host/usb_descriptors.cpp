@@ -60,10 +60,10 @@ std::vector<std::uint8_t> descriptorsHead(const DeviceIdentity& device, std::uin
 
 }  // namespace
 
-std::vector<std::uint8_t> boardDescriptors(std::uint16_t vid, std::uint16_t pid) {
-    // 0xA001: the FX2's silicon revision. Bus powered.
+std::vector<std::uint8_t> boardDescriptors(std::uint16_t vid, std::uint16_t pid, std::uint16_t release) {
+    // Bus powered.
     std::vector<std::uint8_t> bytes = descriptorsHead(
-        {VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, vid, pid, 0xA001}, 9 + 2 * 7,
+        {VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS, vid, pid, release}, 9 + 2 * 7,
         0x80);
     bytes.insert(bytes.end(), {9, INTERFACE_DESCRIPTOR, 0, 0, 2, VENDOR_SPECIFIC_CLASS, VENDOR_SPECIFIC_CLASS,
                                VENDOR_SPECIFIC_CLASS, 0});

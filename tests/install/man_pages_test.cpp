@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "error/exit_status.h"
 #include "fx2/eeprom_types.h"
 #include "fx2/usb_ids.h"
 #include "process.h"
@@ -108,6 +109,39 @@ TEST(ManPages, VantrelListsTheBoardsOfItsTable) {
         if (std::regex_match(line, board_row)) listed.push_back(line);
     }
     EXPECT_EQ(listed, table);
+}
+
+// The exit statuses that the program gives, one per kind of error, are those that the man page's
+// EXIT STATUS and the README's table list, no more and no fewer; the whole-program tests hold
+// the real program to the numbers.
+TEST(ManPages, VantrelsExitStatusesAreTheDocumentedOnes) {
+    std::set<int> given{EXIT_DONE};
+    for (ErrorKind kind : {ErrorKind::Other, ErrorKind::CommandLine, ErrorKind::File, ErrorKind::NoBoard,
+                           ErrorKind::Usb, ErrorKind::Differs, ErrorKind::Stopped}) {
+        given.insert(exitStatus(kind));
+    }
+    EXPECT_EQ(given.size(), 8u) << "each kind has a status of its own";
+
+    const std::string page = manPage("vantrel");
+    const size_t section = page.find(".SH EXIT STATUS\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string exit_status = page.substr(section, page.find(".SH ", section + 1) - section);
+    std::set<int> in_page;
+    const std::regex page_row(R"(\.TP\n\.B ([0-9]+)\n)");
+    for (auto it = std::sregex_iterator(exit_status.begin(), exit_status.end(), page_row);
+         it != std::sregex_iterator(); ++it) {
+        in_page.insert(std::stoi((*it)[1]));
+    }
+    EXPECT_EQ(in_page, given);
+
+    const std::string readme = test_support::readFile(README_PATH);
+    std::set<int> in_readme{EXIT_DONE};
+    const std::regex readme_row(R"(\n\| ([0-9]+) \| [^|\n]+ \|)");
+    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), readme_row);
+         it != std::sregex_iterator(); ++it) {
+        in_readme.insert(std::stoi((*it)[1]));
+    }
+    EXPECT_EQ(in_readme, given);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
-#include "console_capture.h"
+#include "text_console.h"
 
 namespace {
 
@@ -24,20 +24,23 @@ std::vector<Served> served;
 int lists = 0;
 std::vector<std::string> single_runs;
 
+// A line without the words serves the one board of the table, as a single run.
 void fakeServe(const BoardChoice& choice, EepromAction action, EepromTypes type,
                const std::string& filename) {
-    served.push_back({choice.mode, choice.which, choice.count, action, type.name, filename});
+    if (choice.mode == BoardChoice::Mode::TheTable) {
+        single_runs.push_back(filename);
+        return;
+    }
+    served.push_back({choice.mode, choice.selector ? choice.selector->text() : "", choice.count, action,
+                      type.name, filename});
 }
 void fakeList() {
     lists++;
 }
-void fakeSingle(EepromTypes, const std::string& filename) {
-    single_runs.push_back(filename);
-}
 
 struct Outcome {
     int status;
-    ConsoleText text;
+    TextConsole text;
 };
 
 Outcome run(std::vector<std::string> words) {
@@ -49,10 +52,8 @@ Outcome run(std::vector<std::string> words) {
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     Outcome result{};
-    result.text = captureConsole([&] {
-        result.status = runCommandLine(static_cast<int>(words.size()), argv.data(),
-                                       {fakeSingle, fakeSingle, fakeSingle}, {fakeList, fakeServe});
-    });
+    result.status =
+        runCommandLine(static_cast<int>(words.size()), argv.data(), result.text, {fakeList, fakeServe});
     return result;
 }
 
@@ -136,7 +137,7 @@ TEST(BoardWords, RefusedLinesSayWhy) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));
         const Outcome result = run(c.words);
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, 2);
         EXPECT_EQ(result.text.out, c.out);
         EXPECT_EQ(result.text.err.substr(0, c.usage ? usage_start.size() : std::string::npos),
                   c.usage ? usage_start : "");

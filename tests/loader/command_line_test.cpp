@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
 #include "error/vantrel_error.h"
+#include "text_console.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ const std::string USAGE =
     "    -r = Read EEPROM\n"
     "    -v = Verify EEPROM\n\n";
 
-// What a fake procedure was called with.
+// What the fake service was asked to do.
 struct Call {
     std::string procedure;
     std::string type_name;
@@ -32,33 +32,35 @@ struct Call {
 
 std::vector<Call> calls;
 
-void record(const char* procedure, const EepromTypes& type, const std::string& filename) {
-    calls.push_back({procedure, type.name, type.size, type.eepromAccessType, filename});
-}
-void fakeRead(EepromTypes type, const std::string& filename) {
-    record("read", type, filename);
-}
-void fakeWrite(EepromTypes type, const std::string& filename) {
-    record("write", type, filename);
-}
-void fakeVerify(EepromTypes type, const std::string& filename) {
-    record("verify", type, filename);
-}
-void failWithVantrelError(EepromTypes, const std::string&) {
-    throw VantrelError("No devices found");
-}
-void failWithBadAlloc(EepromTypes, const std::string&) {
-    throw std::bad_alloc();
+const char* procedureName(EepromAction action) {
+    switch (action) {
+        case EepromAction::Read:
+            return "read";
+        case EepromAction::Program:
+            return "write";
+        case EepromAction::Verify:
+            break;
+    }
+    return "verify";
 }
 
-const EepromProcedures RECORDING{fakeRead, fakeWrite, fakeVerify};
+// Records the call, then does what `then` says.
+BoardService recording(const std::function<void()>& then = [] {}) {
+    return {
+        nullptr, [then](const BoardChoice& choice, EepromAction action, EepromTypes type,
+                        const std::string& filename) {
+            EXPECT_EQ(choice.mode, BoardChoice::Mode::TheTable);
+            calls.push_back({procedureName(action), type.name, type.size, type.eepromAccessType, filename});
+            then();
+        }};
+}
 
 struct Outcome {
     int status;
-    ConsoleText text;
+    TextConsole text;
 };
 
-Outcome run(const std::vector<std::string>& words, const EepromProcedures& procedures = RECORDING) {
+Outcome run(const std::vector<std::string>& words, const BoardService& service = recording()) {
     calls.clear();
     std::vector<std::string> arguments{"vantrel"};
     arguments.insert(arguments.end(), words.begin(), words.end());
@@ -68,8 +70,7 @@ Outcome run(const std::vector<std::string>& words, const EepromProcedures& proce
     }
     argv.push_back(nullptr);
     Outcome result{};
-    result.text = captureConsole(
-        [&] { result.status = runCommandLine(static_cast<int>(arguments.size()), argv.data(), procedures); });
+    result.status = runCommandLine(static_cast<int>(arguments.size()), argv.data(), result.text, service);
     return result;
 }
 
@@ -139,7 +140,7 @@ class CommandLineRefused : public testing::TestWithParam<RefusedCase> {};
 TEST_P(CommandLineRefused, ReportsErrorWithoutDispatch) {
     const RefusedCase& c = GetParam();
     const Outcome result = run(c.words);
-    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.text.out, "Error: " + c.reason + "\n");
     EXPECT_EQ(result.text.err, c.usage ? USAGE : "");
     EXPECT_TRUE(calls.empty());
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandLine, ProcedureFailureFollowsTypeAndActionLines) {
     const Outcome result =
-        run({"-t", "24LC02", "-p", "new.hex"}, {fakeRead, failWithVantrelError, fakeVerify});
+        run({"-t", "24LC02", "-p", "new.hex"}, recording([] { throw VantrelError("No devices found"); }));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.text.out,
               "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nError: No devices found\n");
@@ -180,7 +181,7 @@ TEST(CommandLine, ProcedureFailureFollowsTypeAndActionLines) {
 }
 
 TEST(CommandLine, StandardLibraryFailureIsReported) {
-    const Outcome result = run({"-t", "24LC02", "-r", "out.hex"}, {failWithBadAlloc, fakeWrite, fakeVerify});
+    const Outcome result = run({"-t", "24LC02", "-r", "out.hex"}, recording([] { throw std::bad_alloc(); }));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.text.out,
               "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Read\nError: std::bad_alloc\n");

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console_capture.h"
 #include "image/hex_image.h"
+#include "text_console.h"
 
 namespace {
 
@@ -35,10 +35,8 @@ class PrintArrayLayout : public testing::TestWithParam<DumpCase> {};
 
 TEST_P(PrintArrayLayout, WritesExactText) {
     const DumpCase& c = GetParam();
-    const ConsoleText text = captureConsole(
-        [&] { printHexDump(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.visible_index); });
-    EXPECT_EQ(text.out, HEADER + c.rows);
-    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(hexDump(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), c.visible_index),
+              HEADER + c.rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,10 +62,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HexImagePrint, DumpsBytesUpToCurrentSize) {
     HexImage image(64, 0x5A);
-    EXPECT_EQ(captureConsole([&] { image.print(); }).out, HEADER + "\n");
+    TextConsole empty;
+    image.print(empty);
+    EXPECT_EQ(empty.out, HEADER + "\n");
 
     image.setSize(3);
-    EXPECT_EQ(captureConsole([&] { image.print(); }).out, HEADER + "000000: 5A 5A 5A \n");
+    TextConsole three;
+    image.print(three);
+    EXPECT_EQ(three.out, HEADER + "000000: 5A 5A 5A \n");
+    EXPECT_EQ(three.err, "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "fx2/fx2_protocol.h"
 #include "procedures/console_progress.h"
 #include "recording_pipe.h"
+#include "text_console.h"
 #include "thrown_message.h"
 
 namespace {
@@ -54,12 +55,14 @@ TEST(StopSignals, EachSignalStopsTheRunAtTheNextLookWithWhatItLeavesBehind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         const StopSignals stop_signals;
+        TextConsole console;
+        RunContext run(console, stop_signals);
         if (c.outcome != nullptr) {
-            setStopOutcome(c.outcome);
+            run.setStopOutcome(c.outcome);
         }
-        EXPECT_EQ(thrownMessage(stopIfSignalled), "");
+        EXPECT_EQ(thrownMessage([&] { run.stopIfAsked(); }), "");
         raise(c.signal);
-        EXPECT_EQ(thrownMessage(stopIfSignalled), c.message);
+        EXPECT_EQ(thrownMessage([&] { run.stopIfAsked(); }), c.message);
     }
     for (int signal : DefaultHandling::SIGNALS) {
         EXPECT_EQ(currentHandler(signal), SIG_DFL) << "default handling again for " << signal;
@@ -73,8 +76,10 @@ TEST(StopSignals, AnIgnoredSignalStaysIgnored) {
     {
         const StopSignals stop_signals;
         EXPECT_EQ(currentHandler(SIGHUP), SIG_IGN);
+        TextConsole console;
+        RunContext run(console, stop_signals);
         raise(SIGHUP);
-        EXPECT_EQ(thrownMessage(stopIfSignalled), "");
+        EXPECT_EQ(thrownMessage([&] { run.stopIfAsked(); }), "");
     }
     EXPECT_EQ(currentHandler(SIGHUP), SIG_IGN);
 }
@@ -99,7 +104,9 @@ TEST(StopSignals, ABlockWalkStopsOnlyBetweenBlocks) {
         pipe.before_transfer = [&](size_t number) {
             if (number == c.signalled_block) raise(SIGINT);
         };
-        ConsoleProgress progress;
+        TextConsole console;
+        RunContext run(console, stop_signals);
+        ConsoleProgress progress(run);
         std::vector<uint8_t> eeprom(4 * 64);
         const std::string message =
             thrownMessage([&] { uploadEepromFromTarget(pipe, eeprom, EepromRequest_Large, progress); });

@@ -21,7 +21,7 @@ void PrintTo(const RefusedRun& c, std::ostream* os) {
 class VantrelRefuses : public testing::TestWithParam<RefusedRun> {};
 
 // The command line is refused before any USB access, so these runs need no board.
-TEST_P(VantrelRefuses, WithErrorLineAndStatusOne) {
+TEST_P(VantrelRefuses, WithErrorLineAndCommandLineStatus) {
     const RefusedRun& c = GetParam();
     test_support::TempDir dir;
     std::vector<std::string> argv{VANTREL_PATH};
@@ -30,7 +30,7 @@ TEST_P(VantrelRefuses, WithErrorLineAndStatusOne) {
     test_support::ProcessOptions options;
     options.cwd = dir.path();
     const test_support::ProcessResult result = test_support::runProcess(argv, options);
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 2);
     EXPECT_EQ(result.out, c.out);
     if (c.usage) {
         EXPECT_NE(result.err.find("\nUsage: \n    vantrel -t <eeprom_type> -r <filename> \n"),

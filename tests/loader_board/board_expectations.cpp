@@ -2,12 +2,35 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "fx2/requests.h"
 #include "hex_record.h"
 #include "image/hex_image.h"
 
 namespace board_test {
+
+RunFolders::RunFolders(Firmware firmware) : firmware_(firmware) {
+    if (firmware == Firmware::Own) {
+        std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");
+    } else {
+        work.write("Vend_Ax.hex", FIRMWARE_HEX);
+    }
+}
+
+std::vector<std::string> RunFolders::boardOptions(const std::string& eeprom_type,
+                                                  const std::string& vid_pid) const {
+    return {"--board", vid_pid, "--eeprom-type", eeprom_type, "--eeprom", (board / "eeprom.bin").string()};
+}
+
+void RunFolders::setEeprom(const Bytes& contents) const {
+    board.write("eeprom.bin", std::string(contents.begin(), contents.end()));
+}
+
+Bytes RunFolders::eeprom() const {
+    const std::string contents = board.read("eeprom.bin");
+    return {contents.begin(), contents.end()};
+}
 
 const char* const FIRMWARE_HEX =
     ":0400400012345678A8\n"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
 #include "test_bytes.h"
 
 // What the runs of vantrel against simulated boards give, and what tests expect of them: the
@@ -35,6 +36,27 @@ enum class Firmware {
 // 68 bytes in target RAM, one full block and a short one of 4.
 extern const char* const FIRMWARE_HEX;
 extern const Bytes FIRMWARE_IMAGE;
+
+// The folders of a run on simulated boards, the same for both runners: the working directory
+// holds the firmware as Vend_Ax.hex; the board's EEPROM file and the transfer log live in a
+// separate directory, so that tests see exactly the files that vantrel leaves behind.
+class RunFolders {
+public:
+    explicit RunFolders(Firmware firmware);
+
+    test_support::TempDir work;
+    test_support::TempDir board;
+
+    // Options for one board of the given EEPROM type; its EEPROM file is eeprom().
+    std::vector<std::string> boardOptions(const std::string& eeprom_type,
+                                          const std::string& vid_pid = "04B4:8613") const;
+
+    void setEeprom(const Bytes& contents) const;
+    Bytes eeprom() const;
+
+protected:
+    Firmware firmware_;
+};
 
 using test_support::pattern;
 

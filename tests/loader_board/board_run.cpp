@@ -18,28 +18,6 @@
 
 namespace board_test {
 
-BoardRun::BoardRun(Firmware firmware) : firmware_(firmware) {
-    if (firmware == Firmware::Own) {
-        std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");
-    } else {
-        work.write("Vend_Ax.hex", FIRMWARE_HEX);
-    }
-}
-
-std::vector<std::string> BoardRun::boardOptions(const std::string& eeprom_type,
-                                                const std::string& vid_pid) const {
-    return {"--board", vid_pid, "--eeprom-type", eeprom_type, "--eeprom", (board / "eeprom.bin").string()};
-}
-
-void BoardRun::setEeprom(const Bytes& contents) const {
-    board.write("eeprom.bin", std::string(contents.begin(), contents.end()));
-}
-
-Bytes BoardRun::eeprom() const {
-    const std::string contents = board.read("eeprom.bin");
-    return {contents.begin(), contents.end()};
-}
-
 namespace {
 
 // Cuts the log text into its lines, each without the board's simulated time it opens with; a

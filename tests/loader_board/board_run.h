@@ -11,24 +11,13 @@
 
 namespace board_test {
 
-// One run of vantrel against one or more simulated boards. The working directory holds the
-// firmware as Vend_Ax.hex; the board's EEPROM file and the transfer log live in a separate
-// directory, so that tests see exactly the files that vantrel leaves behind.
-class BoardRun {
+// One run of vantrel against one or more simulated boards, in its folders.
+class BoardRun : public RunFolders {
 public:
-    explicit BoardRun(Firmware firmware = Firmware::Own);
+    explicit BoardRun(Firmware firmware = Firmware::Own) : RunFolders(firmware) {}
 
-    test_support::TempDir work;
-    test_support::TempDir board;
     // The program run; the one built in this tree unless a test installs a copy elsewhere.
     std::string vantrel = VANTREL_PATH;
-
-    // Options for one board of the given EEPROM type; its EEPROM file is eeprom().
-    std::vector<std::string> boardOptions(const std::string& eeprom_type,
-                                          const std::string& vid_pid = "04B4:8613") const;
-
-    void setEeprom(const Bytes& contents) const;
-    Bytes eeprom() const;
 
     // shell_prelude: shell commands run in vantrel's process before it starts, such as a
     // file size limit that the simulator itself must not be held to.
@@ -50,8 +39,6 @@ public:
                         const std::string& shell_prelude = "") const;
 
 private:
-    Firmware firmware_;
-
     std::vector<std::string> command(const std::vector<std::string>& sim_options, const std::string& log_path,
                                      const std::string& shell_prelude,
                                      const std::vector<std::string>& vantrel_args) const;

@@ -61,6 +61,8 @@ TEST(BoardSelection, ChoicesThatCannotBeServedAreRefusedBeforeAnyRequest) {
         const char* which;
         std::vector<std::string> second_board;
         std::string out;
+        // 4: no board to serve; 2: the command line itself.
+        int exit_status = 4;
     } cases[] = {
         {"04B4:8613", {"--board", "04B4:8613"}, std::string(READ_HEADING) + two_of_a_kind},
         {"1-3", {}, std::string(READ_HEADING) + "Error: No device found at port 1-3\n"},
@@ -89,11 +91,13 @@ TEST(BoardSelection, ChoicesThatCannotBeServedAreRefusedBeforeAnyRequest) {
         {"1-x",
          {},
          "Error: Unknown board '1-x'\n"
-         "Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)\n"},
+         "Hint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or VID:PID in hex (04B4:8613)\n",
+         2},
         {"4B4:8613",
          {},
          "Error: Unknown board '4B4:8613'\nHint: -d takes a port path (1-4.2), BUS:ADDR in decimal (1:5) or "
-         "VID:PID in hex (04B4:8613)\n"},
+         "VID:PID in hex (04B4:8613)\n",
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.which);
@@ -102,7 +106,7 @@ TEST(BoardSelection, ChoicesThatCannotBeServedAreRefusedBeforeAnyRequest) {
         auto options = board24LC02(run, "04B4:8613", "first");
         options.insert(options.end(), c.second_board.begin(), c.second_board.end());
         const auto result = run.run(options, {"-d", c.which, "-t", "24LC02", "-r", "out.hex"});
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, c.exit_status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
         EXPECT_TRUE(result.log.empty());

@@ -17,7 +17,7 @@ TEST(EmulatedCpu, FirmwareThatHitsAnUndefinedOpcodeIsReportedAndItsRequestTimesO
     const auto result =
         run.run({"--cpu=8051", "--eeprom-type", "24LC02", "--eeprom", (run.board / "eeprom.bin").string()},
                 {"-t", "24LC02", "-r", "out.hex"});
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 5);
     EXPECT_EQ(result.err,
               "fx2sim: board 1 (04B4:8613): the firmware stopped at 0x0003 on the undefined opcode 0xA5\n");
     EXPECT_NE(result.out.find("Firmware download OK\n"), std::string::npos) << result.out;

@@ -25,44 +25,53 @@ TEST(BoardFailures, ReportTheCauseAndLeaveNothingBehind) {
         std::string out;
         // Transfers that reached the board, the failing one included.
         size_t transfers;
+        // 4: no board to serve or none opened; 5: a failed transfer.
+        int exit_status;
     } cases[] = {
         {"board not in the table",
          "04B4:1004",
          {},
          std::string(READ_HEADING) + "Error: No devices found\n",
-         0},
+         0,
+         4},
         {"two supported boards",
          "04B4:8613",
          {"--board", "0925:3881", "--eeprom-type", "24LC02"},
          std::string(READ_HEADING) + "Error: Too many devices found\n",
-         0},
+         0,
+         4},
         {"claim refused",
          "04B4:8613",
          {"--fail-claim", "EBUSY"},
          std::string(READ_HEADING) +
              "Error: libusb_claim_interface(0) failed, rc = (-6):LIBUSB_ERROR_BUSY\n\n",
-         0},
+         0,
+         4},
         {"stall on holding the CPU",
          "04B4:8613",
          {"--fail-at", "1:stall"},
          found + "Error: libusb_control_transfer() failed, send failed (USB error = -9)\n\n",
-         1},
+         1,
+         5},
         {"timeout in the second RAM block",
          "04B4:8613",
          {"--fail-at", "3:timeout"},
          found + "Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n",
-         3},
+         3,
+         5},
         {"short RAM read-back",
          "04B4:8613",
          {"--fail-at", std::to_string(first_read_back) + ":short"},
          found + "Error: libusb_control_transfer() failed, only 63 bytes transferred)\n\n",
-         first_read_back},
+         first_read_back,
+         5},
         {"short EEPROM read",
          "04B4:8613",
          {"--fail-at", std::to_string(second_eeprom_read) + ":short"},
          found +
              "Firmware download OK\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n",
-         second_eeprom_read},
+         second_eeprom_read,
+         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,7 +83,7 @@ TEST(BoardFailures, ReportTheCauseAndLeaveNothingBehind) {
 
         const auto result = run.run(options, {"-t", "24LC02", "-r", "out.hex"});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, c.exit_status);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.log.size(), c.transfers);
@@ -153,7 +162,7 @@ TEST(BoardFailures, OpeningAndConfiguringReportLibusbsCode) {
 
         const auto result = run.run(options, {"-t", "24LC02", "-r", "out.hex"});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 4);
         EXPECT_EQ(result.out, std::string(READ_HEADING) + "Error: " + c.error + "\n\n" + c.advice);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.log, c.log);
@@ -169,7 +178,7 @@ TEST(BoardFailures, AccessAdviceNamesTheRefusedDeviceNode) {
     const auto result = run.run(
         {"--board", "1234:5678", "--board", "0925:3881", "--eeprom-type", "24LC02", "--fail-open", "EACCES"},
         {"-t", "24LC02", "-r", "out.hex"});
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 4);
     EXPECT_EQ(result.out, std::string(READ_HEADING) +
                               "Error: libusb_open() failed, rc = (-3):LIBUSB_ERROR_ACCESS\n\n" +
                               accessAdvice("/dev/bus/usb/001/003"));

@@ -88,7 +88,7 @@ TEST(Fifos, AStopSignalEndsTheWaitForAPartnerThatNeverComes) {
             });
 
         ASSERT_TRUE(sent);
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 7);
         const std::string stop_line =
             std::string("Error: Stopped by ") + signalName(c.signal) + "; EEPROM unchanged\n";
         EXPECT_TRUE(result.out.starts_with("EEPROM is 24LC02 (256 bytes)\n")) << result.out;

@@ -117,7 +117,7 @@ TEST(FirmwareLookup, WithoutAUsableFirmwareFileTheBoardIsUntouched) {
 
         const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-r", "out.hex"});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 3);
         EXPECT_EQ(result.out, std::string(READ_HEADING) + FOUND_LINE +
                                   "Error: Failed to open hex file for reading 'Vend_Ax.hex'\n");
         EXPECT_EQ(result.err, "");

@@ -58,7 +58,7 @@ TEST(HexInput, UserFileWithoutEndRecordIsRefused) {
 
         const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", c.action, c.argument});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 3);
         EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\n" + c.out_tail);
         EXPECT_FALSE(logHas(result.log, "1 40 A2"));
         EXPECT_EQ(run.eeprom(), old_contents);
@@ -134,7 +134,7 @@ TEST(HexInput, LongRecordsProgramAndASecondRecordOnTheLineIsRefused) {
 
         const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 3);
         EXPECT_EQ(result.out,
                   "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n"
                   "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
@@ -153,7 +153,7 @@ TEST(HexInput, FirmwareWithoutEndRecordIsNeverLoaded) {
 
     const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-r", "out.hex"});
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 3);
     EXPECT_EQ(result.out,
               "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Read\n"
               "Found PID = 0x8613, VID = 0x04B4, 'Cypress evaluation board'\n"

@@ -39,7 +39,7 @@ TEST(OutputFiles, AWriteThatFailsKeepsTheEarlierFileAndLeavesNothingElse) {
 
         const auto result = run.run(run.boardOptions("24LC128"), c.args, FULL_DISK);
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 3);
         EXPECT_TRUE(result.out.ends_with("Firmware download OK\nError: Failed to write hex file '" +
                                          std::string(c.output) + "' (File too large)\n"))
             << result.out;

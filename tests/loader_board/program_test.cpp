@@ -52,7 +52,7 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
 
     const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 5);
     EXPECT_TRUE(result.out.ends_with(
         "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"
         "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))

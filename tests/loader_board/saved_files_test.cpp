@@ -49,7 +49,7 @@ TEST(SavedFiles, AFileThatCannotBeOpenedIsReportedWithTheReason) {
 
         const auto result = run.run(run.boardOptions("24LC02"), c.args);
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 3);
         EXPECT_TRUE(result.out.ends_with(c.error)) << result.out;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(run.eeprom(), contents);

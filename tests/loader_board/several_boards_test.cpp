@@ -61,7 +61,7 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
                         board24LC02(run, "2A0E:0020", "3")}),
                 {"--all", "-t", "24LC02", "-p", "new.hex"});
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 5);
     EXPECT_EQ(result.err, "");
     auto boards = linesByBoard(result.out);
     EXPECT_EQ(boards[""],
@@ -124,10 +124,12 @@ TEST(SeveralBoards, AReadOutputThatIsNoFileToNameBesideIsRefused) {
         const char* output;
         std::string error;
     } cases[] = {
-        {"--all", "/dev/null", "Error: Each board's -r output is a file beside '/dev/null', a device\n"},
+        {"--all", "/dev/null",
+         "Error: Each board's -r output is a file beside '/dev/null', a device or FIFO\n"},
         {"--each", "/dev/stdout",
          "Error: Each board's -r output is a file beside '/dev/stdout', standard output\n"},
-        {"--all", "fifo.hex", "Error: Each board's -r output is a file beside 'fifo.hex', a FIFO\n"},
+        {"--all", "fifo.hex",
+         "Error: Each board's -r output is a file beside 'fifo.hex', a device or FIFO\n"},
         {"--all", "folder", "Error: Each board's -r output is a file beside 'folder', a folder\n"},
     };
     for (const auto& c : cases) {
@@ -162,7 +164,7 @@ TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
     const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
                                         board24LC02(run, "0925:3881", "2", {"--fail-open", "EACCES"})}),
                                 {"--all", "-t", "24LC02", "-v", "same.hex"});
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 4);
     auto boards = linesByBoard(result.out);
     EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 verified against same.hex: OK");
     EXPECT_EQ(boards["1-2"],
@@ -178,7 +180,7 @@ TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
 TEST(SeveralBoards, AllWithoutABoardIsAnError) {
     BoardRun run;
     const auto result = run.run({"--board", "1D50:608C"}, {"--all", "-t", "24LC02", "-v", "new.hex"});
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 4);
     EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n");
 }
 
@@ -240,7 +242,7 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
                              board24LC02(run, "0925:3881", "2", {"--unplugged"})}),
                      {"--each", "--count", "3", "-t", "24LC02", "-p", "new.hex"}, driver);
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 5);
     auto boards = linesByBoard(result.out);
     std::vector<std::string> results;
     for (const auto& [port, lines] : boards) {
@@ -309,7 +311,7 @@ TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
     const auto result =
         runAlongside(run, joined(options), {"--all", "-t", "24LC128", "-p", "new.hex"}, driver);
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 7);
     auto boards = linesByBoard(result.out);
     EXPECT_EQ(lastOf(boards[""]), "Error: 2 of 2 boards failed");
     const std::vector<std::string> backups = backupsIn(run);

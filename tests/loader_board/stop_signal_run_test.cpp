@@ -19,7 +19,7 @@ TEST(StopSignalRun, TheRealProgramStopsBetweenTransfersAndReleasesTheBoard) {
                          [](const std::string& line) { return line.starts_with("1 C0 A9"); });
 
     ASSERT_TRUE(result.signal_sent);
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 7);
     EXPECT_TRUE(result.out.ends_with("Firmware download OK\nError: Stopped by SIGINT; EEPROM unchanged\n"))
         << result.out;
     EXPECT_EQ(result.err, "") << "the board and libusb released";

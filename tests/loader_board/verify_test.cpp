@@ -24,14 +24,14 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
         {"same contents", full, toIntelHex(full), "Current EEPROM contents same as new image - verified OK\n",
          0},
         // A file of nothing is refused, as -p refuses it, whatever the part holds.
-        {"no data records, blank part", Bytes(256, 0xFF), ":00000001FF\n", NO_DATA, 1},
-        {"no data records, programmed part", full, ":00000001FF\n", NO_DATA, 1},
+        {"no data records, blank part", Bytes(256, 0xFF), ":00000001FF\n", NO_DATA, 3},
+        {"no data records, programmed part", full, ":00000001FF\n", NO_DATA, 3},
         {"file gives the lower half only", upper_half_programmed, toIntelHex(Bytes(128, 0xFF)),
-         "Error: Verify failed\n", 1},
+         "Error: Verify failed\n", 6},
         {"address beyond the part", full, ":0101000000FE\n" + toIntelHex(full),
          "Error: Address too large when loading hex file\n"
          "Hint: 'image.hex' has data at address 0x0100, past the end of a 256-byte EEPROM\n",
-         1},
+         3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

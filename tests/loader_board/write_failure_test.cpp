@@ -54,7 +54,7 @@ TEST(WriteFailures, AFileSizeLimitIsAWriteErrorThatLeavesNothingBehind) {
 
         const auto result = run.run(run.boardOptions("24LC128"), c.args, "ulimit -f 16");
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 3);
         EXPECT_TRUE(result.out.ends_with("Firmware download OK\nError: Failed to write hex file '" +
                                          std::string(c.output) + "' (File too large)\n"))
             << result.out;
@@ -90,7 +90,7 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
 
     const auto result = run.run(run.boardOptions("24LC128"), {"-t", "24LC128", "-p", "new.hex"}, prelude);
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 7);
     EXPECT_EQ(result.err,
               "Error: Standard output lost; EEPROM partly written, old contents in saved_eeprom_image.hex\n"
               "Reason: Broken pipe.\n");
@@ -143,7 +143,7 @@ TEST(WriteFailures, AStopAfterTheConsoleHasGoneIsReportedOnStandardError) {
         prelude);
 
     ASSERT_TRUE(sent);
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 7);
     EXPECT_EQ(result.err, "Error: Stopped by SIGINT; EEPROM unchanged\n");
     EXPECT_EQ(run.eeprom(), contents);
 }

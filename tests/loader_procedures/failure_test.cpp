@@ -36,7 +36,7 @@ TEST(BoardFailures, FirmwareThatReadsBackWrongIsNeverStarted) {
 TEST(BoardFailures, OutputFileThatCannotBeCreatedStopsBeforeTheDump) {
     PipeRun run;
     const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-r", "no_such_dir/out.hex"});
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 3);
     EXPECT_EQ(result.out,
               std::string(READ_HEADING) + FOUND_LINE +
                   "Firmware download OK\nError: Unable to open hex file for saving 'no_such_dir/out.hex'\n"

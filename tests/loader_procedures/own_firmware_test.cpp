@@ -91,7 +91,7 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
 
             const auto result = run.run(options, {"-t", c.type, action, "new.hex"});
 
-            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.exit_status, 5);
             EXPECT_TRUE(
                 result.out.ends_with("Firmware download OK\nError: libusb_control_transfer() failed, send "
                                      "failed (USB error = -9)\n\n"))
@@ -171,7 +171,7 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
             EXPECT_TRUE(result.out.ends_with("Completed Programming\n")) << result.out;
             EXPECT_EQ(run.eeprom(), new_contents);
         } else {
-            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.exit_status, 5);
             EXPECT_TRUE(result.out.ends_with(
                 "Programming\nError: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"
                 "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))

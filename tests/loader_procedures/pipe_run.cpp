@@ -4,55 +4,50 @@
 #include <signal.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "cli/command_line.h"
-#include "fx2/usb_ids.h"
 #include "host/options.h"
-#include "procedures/console_progress.h"
-#include "procedures/procedures.h"
-#include "procedures/stop_signals.h"
+#include "service/board_service.h"
 #include "sim_board_pipe.h"
+#include "text_console.h"
+#include "usb/bus.h"
 
 namespace board_test {
 
 namespace {
 
-// The board of the run under way: the command line takes the procedures as plain functions.
-struct OpenBoard {
-    SimBoardPipe* pipe = nullptr;
-    const UsbId* row = nullptr;
-};
-OpenBoard open_board;
+// The simulated board on a bus of its own, as fx2sim puts the first board: port 1-1, address 2.
+class SimPipeBus : public Bus {
+public:
+    SimPipeBus(SimBoardPipe& pipe, const fx2sim::BoardConfig& config) : pipe_(pipe), config_(config) {}
 
-// What vantrel's own procedures do around the pipe once the board is open: note stop signals,
-// and for a read name the board.
-void readOnPipe(EepromTypes type, const std::string& filename) {
-    const StopSignals stop_signals;
-    std::printf("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", open_board.row->pid, open_board.row->vid,
-                open_board.row->description);
-    ConsoleProgress progress;
-    readEeprom(*open_board.pipe, progress, type, filename);
-}
-
-void writeOnPipe(EepromTypes type, const std::string& filename) {
-    const StopSignals stop_signals;
-    ConsoleProgress progress;
-    writeEeprom(*open_board.pipe, progress, type, filename);
-}
-
-void verifyOnPipe(EepromTypes type, const std::string& filename) {
-    const StopSignals stop_signals;
-    ConsoleProgress progress;
-    verifyEeprom(*open_board.pipe, progress, type, filename);
-}
-
-const UsbId& tableRow(const fx2sim::BoardConfig& config) {
-    for (const UsbId* row = usbIds; row->vid != 0; row++) {
-        if (row->vid == config.vid && row->pid == config.pid) return *row;
+    std::vector<AttachedDevice> attachedDevices() override {
+        return {AttachedDevice{nullptr, 1, 2, "1-1", {1}, config_.vid, config_.pid, true}};
     }
-    throw std::invalid_argument("the board is not one that vantrel serves");
-}
+    std::unique_ptr<ControlPipe> open(const AttachedDevice&, bool) override {
+        return std::make_unique<PipeOnto>(pipe_);
+    }
+
+private:
+    // The board stays the run's when the service lets go of it.
+    class PipeOnto : public ControlPipe {
+    public:
+        explicit PipeOnto(ControlPipe& pipe) : pipe_(pipe) {}
+        void controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
+                             std::span<uint8_t> data) override {
+            pipe_.controlTransfer(request_type, request, value, index, data);
+        }
+        void settle(std::chrono::milliseconds duration) override { pipe_.settle(duration); }
+
+    private:
+        ControlPipe& pipe_;
+    };
+
+    SimBoardPipe& pipe_;
+    const fx2sim::BoardConfig& config_;
+};
 
 // The run takes place in the working directory, as vantrel's does.
 class InDirectory {
@@ -69,28 +64,6 @@ private:
 };
 
 }  // namespace
-
-PipeRun::PipeRun(Firmware firmware) : firmware_(firmware) {
-    if (firmware == Firmware::Own) {
-        std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");
-    } else {
-        work.write("Vend_Ax.hex", FIRMWARE_HEX);
-    }
-}
-
-std::vector<std::string> PipeRun::boardOptions(const std::string& eeprom_type,
-                                               const std::string& vid_pid) const {
-    return {"--board", vid_pid, "--eeprom-type", eeprom_type, "--eeprom", (board / "eeprom.bin").string()};
-}
-
-void PipeRun::setEeprom(const Bytes& contents) const {
-    board.write("eeprom.bin", std::string(contents.begin(), contents.end()));
-}
-
-Bytes PipeRun::eeprom() const {
-    const std::string contents = board.read("eeprom.bin");
-    return {contents.begin(), contents.end()};
-}
 
 RunResult PipeRun::run(const std::vector<std::string>& sim_options,
                        const std::vector<std::string>& vantrel_args) const {
@@ -134,14 +107,14 @@ RunResult PipeRun::runWith(const std::vector<std::string>& sim_options,
     RunResult result;
     {
         const InDirectory in_work(work.path());
-        open_board = {&pipe, &tableRow(options.boards.front())};
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
-        result.exit_status = runCommandLine(static_cast<int>(arguments.size()), argv.data(),
-                                            {readOnPipe, writeOnPipe, verifyOnPipe});
-        result.out = testing::internal::GetCapturedStdout();
-        result.err = testing::internal::GetCapturedStderr();
-        open_board = {};
+        TextConsole console;
+        // The program's own service, on a bus that holds the simulated board.
+        const BoardService service =
+            boardService(console, [&] { return std::make_unique<SimPipeBus>(pipe, options.boards.front()); });
+        result.exit_status =
+            runCommandLine(static_cast<int>(arguments.size()), argv.data(), console, service);
+        result.out = console.out;
+        result.err = console.err;
     }
     pipe.board().saveEeprom();
     result.log = pipe.transferLog();

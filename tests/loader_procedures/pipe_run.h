@@ -13,21 +13,12 @@ namespace board_test {
 // the control pipe: the same words as BoardRun takes (fx2sim's board options, vantrel's
 // arguments) and the same result (console text, exit status, the transfers as fx2sim logs them,
 // the EEPROM file), with no umockdev, libusb or child process, so that a run takes milliseconds
-// and can be stepped in a debugger. The board stands found and open: what only the real program
-// shows (discovery, opening, access errors, libusb's messages) stays with BoardRun.
-class PipeRun {
+// and can be stepped in a debugger. The program's own command line and board service run on a
+// bus that holds the simulated board alone, which always opens: what only the real program shows
+// (discovery among other devices, opening, access errors, libusb's messages) stays with BoardRun.
+class PipeRun : public RunFolders {
 public:
-    explicit PipeRun(Firmware firmware = Firmware::Own);
-
-    test_support::TempDir work;
-    test_support::TempDir board;
-
-    // Options for one board of the given EEPROM type; its EEPROM file is eeprom().
-    std::vector<std::string> boardOptions(const std::string& eeprom_type,
-                                          const std::string& vid_pid = "04B4:8613") const;
-
-    void setEeprom(const Bytes& contents) const;
-    Bytes eeprom() const;
+    explicit PipeRun(Firmware firmware = Firmware::Own) : RunFolders(firmware) {}
 
     // `sim_options` describe exactly one board, as fx2sim takes them.
     RunResult run(const std::vector<std::string>& sim_options,
@@ -40,8 +31,6 @@ public:
                            const std::function<bool(const std::string& log_line)>& at) const;
 
 private:
-    Firmware firmware_;
-
     RunResult runWith(const std::vector<std::string>& sim_options,
                       const std::vector<std::string>& vantrel_args,
                       const std::function<bool(const std::string& log_line)>& signal_at, int signal) const;

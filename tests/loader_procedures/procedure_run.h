@@ -8,11 +8,13 @@
 
 #include "board/board_config.h"
 #include "procedures/console_progress.h"
+#include "procedures/run_context.h"
 #include "sim_board_pipe.h"
 #include "temp_dir.h"
+#include "text_console.h"
 
 // One procedure of vantrel run in this process against a simulated board, in a fresh working
-// directory that holds our firmware as Vend_Ax.hex, with its console output and error captured.
+// directory that holds our firmware as Vend_Ax.hex, on a console of its own.
 class ProcedureRun {
 public:
     explicit ProcedureRun(const fx2sim::BoardConfig& config);
@@ -22,26 +24,29 @@ public:
 
     test_support::TempDir work;
     SimBoardPipe pipe;
-    ConsoleProgress progress;
+    TextConsole console;
+    NeverStop never_stop;
+    RunContext context{console, never_stop};
+    ConsoleProgress progress{context};
 
     struct Result {
         std::string out;
         std::string err;
         std::string error;  // the VantrelError's text; empty when the procedure returned
     };
-    // `procedure` gets the pipe and the console progress.
+    // `procedure` gets the pipe, the run's context and the console progress.
     template <typename Procedure>
     Result run(Procedure procedure) {
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
+        console.out.clear();
+        console.err.clear();
         Result result;
         try {
-            procedure(pipe, progress);
+            procedure(pipe, context, progress);
         } catch (const std::exception& e) {
             result.error = e.what();
         }
-        result.out = testing::internal::GetCapturedStdout();
-        result.err = testing::internal::GetCapturedStderr();
+        result.out = console.out;
+        result.err = console.err;
         return result;
     }
 

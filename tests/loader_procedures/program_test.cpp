@@ -96,6 +96,8 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         std::string out_tail;
         std::string err;
         Bytes eeprom_after;
+        // 3: the file; 6: the EEPROM does not hold it; 5: a failed transfer.
+        int exit_status;
     } cases[] = {
         {"address beyond the part",
          toIntelHex(Bytes(1, 0x00), 256),
@@ -103,19 +105,22 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
          old_dump + "Error: Address too large when loading hex file\n"
                     "Hint: 'new.hex' has data at address 0x0100, past the end of a 256-byte EEPROM\n",
          "",
-         old_contents},
+         old_contents,
+         3},
         {"missing file",
          "",
          {},
          old_dump + "Error: Failed to open hex file for reading 'new.hex'\n",
          "",
-         old_contents},
+         old_contents,
+         3},
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
          old_dump + "Programming\n....\nError: EEPROM Verify failed\n",
          "EEPROM Verify failed\n",
-         old_contents},
+         old_contents,
+         6},
         // After the firmware's start and the 4 blocks read, the second write block times out.
         {"timeout in the second write block",
          toIntelHex(new_contents),
@@ -123,7 +128,8 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
          old_dump + "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
                     "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
          "",
-         one_block_written},
+         one_block_written,
+         5},
         // After the 4 blocks read and the 4 written, the first block read back comes short.
         {"short block in the read-back",
          toIntelHex(new_contents),
@@ -132,7 +138,8 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
              "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
              "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
          "",
-         new_contents},
+         new_contents,
+         5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,7 +153,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
 
         const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, c.exit_status);
         EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") + c.out_tail);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
@@ -163,7 +170,7 @@ TEST(ProgramEeprom, NothingIsWrittenWhenTheBackupCannotBeSaved) {
 
     const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
 
-    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.exit_status, 3);
     EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") +
                               "Error: Unable to open hex file for saving 'saved_eeprom_image.hex'\n"
                               "Reason: Is a directory.\n");

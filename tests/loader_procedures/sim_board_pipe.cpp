@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "board/transfer_log.h"
-#include "error/vantrel_error.h"
+#include "usb/usb_errors.h"
 
 namespace {
 
@@ -46,23 +46,19 @@ void SimBoardPipe::controlTransfer(uint8_t request_type, uint8_t request, uint16
     transfer_log_.push_back(logged.substr(logged.find(' ') + 1));
     if (after_transfer) after_transfer(transfer_log_.back());
 
-    // The codes and texts of the libusb device, for the same outcomes.
+    // The errors of the libusb device, for the same outcomes.
     switch (outcome.result) {
         case fx2sim::TransferResult::Stall:
-            throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
-                               LIBUSB_ERROR_PIPE);
+            throw controlTransferFailed(LIBUSB_ERROR_PIPE);
         case fx2sim::TransferResult::Timeout:
-            throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
-                               LIBUSB_ERROR_TIMEOUT);
+            throw controlTransferFailed(LIBUSB_ERROR_TIMEOUT);
         case fx2sim::TransferResult::Unplugged:
-            throw VantrelError("libusb_control_transfer() failed, send failed (USB error = %d)\n",
-                               LIBUSB_ERROR_NO_DEVICE);
+            throw controlTransferFailed(LIBUSB_ERROR_NO_DEVICE);
         default:
             break;
     }
     if (to_host) std::copy(outcome.data.begin(), outcome.data.end(), data.begin());
     if (outcome.data.size() != data.size()) {
-        throw VantrelError("libusb_control_transfer() failed, only %d bytes transferred)\n",
-                           static_cast<int>(outcome.data.size()));
+        throw shortControlTransfer(static_cast<int>(outcome.data.size()));
     }
 }

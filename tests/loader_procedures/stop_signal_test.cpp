@@ -51,7 +51,7 @@ TEST(StopSignal, WhileProgrammingTheRunEndsAfterTheBlockInFlightAndNamesTheBacku
             });
 
         ASSERT_TRUE(result.signal_sent);
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 7);
         EXPECT_TRUE(result.out.ends_with(c.error)) << result.out;
         EXPECT_EQ(result.err, "") << "the board and libusb released";
         const size_t written = blocksLogged(result, WRITE_BLOCK);
@@ -100,7 +100,7 @@ TEST(StopSignal, BeforeProgrammingTheRunEndsWithNothingWritten) {
                              [](const std::string& line) { return line.starts_with(READ_BLOCK); });
 
         ASSERT_TRUE(result.signal_sent);
-        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.exit_status, 7);
         EXPECT_TRUE(result.out.ends_with("Firmware download OK\n" + std::string(c.error))) << result.out;
         EXPECT_EQ(result.err, "") << "the board and libusb released";
         EXPECT_LT(blocksLogged(result, READ_BLOCK), SIZE / 64);

@@ -92,8 +92,9 @@ TEST(WrongEepromType, ATypeLargerThanThePartNeverLosesWhatItHolds) {
 
         const auto result = run.run(options, {"-t", c.type, "-p", "new.hex"});
 
-        EXPECT_EQ(result.exit_status, c.error.empty() ? 0 : 1);
         const bool refused = c.error.starts_with("Error: EEPROM reads as");
+        // 6: the EEPROM does not hold what was written; 1: refused before the backup.
+        EXPECT_EQ(result.exit_status, c.error.empty() ? 0 : refused ? 1 : 6);
         if (refused) {
             EXPECT_EQ(result.out, programHeading(("EEPROM is " + std::string(c.type) + " (" +
                                                   std::to_string(type.size) + " bytes)\n")
@@ -143,7 +144,9 @@ TEST(WrongEepromType, TheRightTypeProgramsAndNoOtherChangesThePart) {
                     const auto result = run.run(options, {"-t", type_name, "-p", "new.hex"});
 
                     const bool right = type.size == part.size && same_width;
-                    EXPECT_EQ(result.exit_status, right ? 0 : 1) << result.out;
+                    // 5: the firmware stalls the request of the other width; 3: the file does not fit the
+                    // type.
+                    EXPECT_EQ(result.exit_status, right ? 0 : !same_width ? 5 : 3) << result.out;
                     EXPECT_EQ(run.eeprom(), right ? image : old_contents);
                     if (!same_width) {
                         EXPECT_NE(result.out.find("(USB error = -9)\n"), std::string::npos) << result.out;

@@ -83,11 +83,11 @@ TEST(HelpAndVersion, AnywhereElseTheyAreOrdinaryWords) {
         std::string out_start;
         std::string err_start;
     } cases[] = {
-        {VANTREL_PATH, {"--help", "-r"}, 1, "Error: Wrong number of arguments\n", "\nUsage: "},
-        {VANTREL_PATH, {"--HELP"}, 1, "Error: Illegal arguments '--HELP'\n", "\nUsage: "},
+        {VANTREL_PATH, {"--help", "-r"}, 2, "Error: Wrong number of arguments\n", "\nUsage: "},
+        {VANTREL_PATH, {"--HELP"}, 2, "Error: Illegal arguments '--HELP'\n", "\nUsage: "},
         {VANTREL_PATH,
          {"-t", "24LC02", "--version", "x.hex"},
-         1,
+         2,
          "Error: Illegal arguments '--version'\n",
          "\nUsage: "},
         {HEXCONV_PATH, {"--version", "a.hex"}, 255, "Error: invalid option or file \"-version\".\r\n", ""},

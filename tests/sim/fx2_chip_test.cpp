@@ -10,6 +10,7 @@
 #include "board/board.h"
 #include "board_requests.h"
 #include "temp_dir.h"
+#include "test_programs.h"
 
 namespace fx2sim {
 namespace {
@@ -19,15 +20,6 @@ using Bytes = std::vector<std::uint8_t>;
 using test_support::in;
 using test_support::load;
 using test_support::out;
-
-// The program's image up to its last byte that is not 0xFF padding, inside the FX2's 16 KiB.
-Bytes program(const std::string& name) {
-    const std::string text = test_support::readFile(std::string(PROGRAM_DIR) + "/" + name + ".bin");
-    Bytes image(text.begin(),
-                text.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(text.size(), 0x4000)));
-    while (!image.empty() && image.back() == 0xFF) image.pop_back();
-    return image;
-}
 
 Bytes counting(std::uint8_t first, std::size_t count) {
     Bytes bytes(count);

@@ -4,17 +4,33 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 
 namespace test_support {
 
+// As mkdtemp does, on every system: a new folder of random name that only its owner may enter.
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "fx2tools-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::system_error(errno, std::generic_category(), "mkdtemp");
+    static std::mt19937_64 random{std::random_device{}()};
+    constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "fx2tools-test-";
+        for (int i = 0; i < 6; ++i) {
+            name += kLetters[random() % 62];
+        }
+        std::error_code error;
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+        if (std::filesystem::create_directory(path, error)) {
+            std::filesystem::permissions(path, std::filesystem::perms::owner_all, error);
+            path_ = path;
+            return;
+        }
+        if (error) {
+            throw std::system_error(error, "create_directory " + path.string());
+        }
     }
-    path_ = pattern;
+    throw std::runtime_error("no free name for a temporary folder");
 }
 
 TempDir::~TempDir() {

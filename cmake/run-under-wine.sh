@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs a Windows program under wine for the tests: in a prefix of their own, made on first use
+# (once, however many tests start at the same time), without wine's debug output.
+set -euo pipefail
+export WINEPREFIX="${FX2TOOLS_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/fx2tools-wine}"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+wine=/usr/lib/wine/wine64
+if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+  mkdir -p "$(dirname "$WINEPREFIX")"
+  (
+    flock 9
+    if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
+      "$wine" wineboot -i >/dev/null 2>&1
+      /usr/lib/wine/wineserver -w
+    fi
+  ) 9>"$WINEPREFIX.lock"
+fi
+exec "$wine" "$@"

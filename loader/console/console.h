@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+// Where vantrel's text goes: standard output and standard error for a run on one board, each
+// board's own lines for several. Every procedure writes to the console it is given, so that a
+// test can give one of its own and a platform its own kind of stream.
+class Console {
+public:
+    virtual ~Console() = default;
+
+    // Text for the user as it comes: whole lines, several, or the start of one.
+    virtual void write(std::string_view text) = 0;
+    // Text that goes to standard error: the usage text, "EEPROM Verify failed", and the error
+    // line once the output has failed.
+    virtual void writeError(std::string_view text) = 0;
+    // Sends on what was written. None when all of it reached its reader; otherwise the system's
+    // error number, 0 when the failure came earlier and left none.
+    virtual std::optional<int> flush() = 0;
+
+    // write() of printf-style text.
+    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+};

@@ -1,0 +1,300 @@
+#include "service/board_service.h"
+
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <list>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "error/vantrel_error.h"
+#include "fx2/requests.h"
+#include "procedures/console_progress.h"
+#include "procedures/procedures.h"
+#include "procedures/run_context.h"
+#include "procedures/stop_signals.h"
+#include "service/board_console.h"
+#include "service/board_files.h"
+#include "service/board_progress.h"
+
+namespace {
+
+// Often enough that a board plugged in is taken up at once, seldom enough to cost nothing.
+constexpr auto RESCAN_INTERVAL = std::chrono::milliseconds(200);
+
+void noteOutsideTable(Console& console, const ServiceableBoard& board) {
+    if (!board.in_table) {
+        console.print("%s at %s is not in the table; serving it as an FX2\n", board.device.ids().c_str(),
+                      board.device.port_path.c_str());
+    }
+}
+
+// The action on an open board, under the file names given.
+void runAction(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const ServiceableBoard& board,
+               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+               const std::string& backup_filename) {
+    switch (action) {
+        case EepromAction::Read:
+            run.console().print("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.device.pid,
+                                board.device.vid, board.description);
+            readEeprom(pipe, run, progress, eepromType, filename);
+            break;
+        case EepromAction::Program:
+            writeEeprom(pipe, run, progress, eepromType, filename, backup_filename);
+            break;
+        case EepromAction::Verify:
+            verifyEeprom(pipe, run, progress, eepromType, filename);
+            break;
+    }
+}
+
+const char* actionName(EepromAction action) {
+    switch (action) {
+        case EepromAction::Read:
+            return "read into";
+        case EepromAction::Program:
+            return "programmed from";
+        case EepromAction::Verify:
+            break;
+    }
+    return "verified against";
+}
+
+// An error's text as one line: libusb's messages end in a line end of their own.
+std::string oneLine(const std::exception& error) {
+    std::string text = error.what();
+    while (!text.empty() && text.back() == '\n') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// Where the old contents are, once a programming run that failed had saved its backup. Its error
+// line may be cut short before the name, which is long with port path and time.
+std::string backupLine(const std::string& backup) {
+    return "The old EEPROM contents are in " + backup;
+}
+
+std::string savedBackup(const std::exception& error) {
+    const auto* own = dynamic_cast<const VantrelError*>(&error);
+    return own != nullptr ? own->savedBackup() : "";
+}
+
+// The boards served so far when several are: their results, as they come from their threads.
+class Results {
+public:
+    // `order` counts the boards from 1 as they were taken up: under --each one port may see
+    // several boards, and even the same ids. `failure`: the kind of the board's error; none when
+    // it was served.
+    void add(unsigned order, const AttachedDevice& device, std::optional<ErrorKind> failure) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (!failure) {
+            served_ok++;
+            return;
+        }
+        failed.emplace(order,
+                       "board " + std::to_string(order) + " at " + device.port_path + ", " + device.ids());
+        failure_kinds.insert(*failure);
+    }
+
+    // The summary; throws when any board failed.
+    void finish(Console& console) {
+        std::string failed_list;
+        for (const auto& [order, board] : failed) {
+            failed_list += (failed_list.empty() ? " (" : "; ") + board;
+        }
+        const size_t served = served_ok + failed.size();
+        console.print("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s",
+                      served_ok, failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
+        if (!failed.empty()) {
+            // Boards that all failed the same way give that kind, for the exit status.
+            throw VantrelError(failure_kinds.size() == 1 ? *failure_kinds.begin() : ErrorKind::Other,
+                               "%zu of %zu boards failed", failed.size(), served);
+        }
+    }
+
+private:
+    std::mutex mutex;
+    size_t served_ok = 0;
+    std::map<unsigned, std::string> failed;
+    std::set<ErrorKind> failure_kinds;
+};
+
+// The one board of a run: its text on the run's console as it comes.
+void serveOne(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
+              EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+              const std::string& backup, bool backup_of_its_own) {
+    const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
+    RunContext run(console, stop);
+    ConsoleProgress progress(run);
+    try {
+        runAction(*pipe, run, progress, board, action, eepromType, filename, backup);
+    } catch (const std::exception& error) {
+        if (const std::string saved = savedBackup(error); backup_of_its_own && !saved.empty()) {
+            console.print("\n%s\n", backupLine(saved).c_str());
+        }
+        throw;
+    }
+}
+
+// One board among several, on its own thread: everything it prints carries its port path, its
+// files are its own, and whatever happens ends in its result line.
+void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
+                       unsigned order, EepromAction action, const EepromTypes& eepromType,
+                       const std::string& filename, BoardOutputNames& outputs, Results& results) {
+    const std::string& port_path = board.device.port_path;
+    const std::string own_filename =
+        action == EepromAction::Read ? outputs.take(filename, port_path) : filename;
+    BoardConsole out(console, port_path + ": ");
+    RunContext run(out, stop);
+    std::string result;
+    std::optional<ErrorKind> failure;
+    try {
+        noteOutsideTable(out, board);
+        const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
+        BoardProgress progress(run, eepromType.size / MAX_EP0_PACKET_SIZE);
+        runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path));
+        result = "OK";
+    } catch (const std::exception& error) {
+        result = "Error: " + oneLine(error);
+        failure = errorKind(error);
+        if (const auto* own = dynamic_cast<const VantrelError*>(&error);
+            own != nullptr && !own->advice().empty()) {
+            out.line(own->advice());
+        }
+        if (const std::string saved = savedBackup(error); !saved.empty()) {
+            out.line(backupLine(saved));
+        }
+    }
+    out.line(board.device.ids() + " " + actionName(action) + " " + own_filename + ": " + result);
+    results.add(order, board.device, failure);
+}
+
+// A board's presence on the bus: plugged in again, it has another address.
+std::string presence(const AttachedDevice& device) {
+    return device.port_path + "@" + std::to_string(device.address);
+}
+
+void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction action,
+              const EepromTypes& eepromType, const std::string& filename) {
+    const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
+    if (boards.empty()) {
+        throw VantrelError(ErrorKind::NoBoard, "No devices found");
+    }
+    Results results;
+    BoardOutputNames outputs;
+    {
+        std::vector<std::jthread> threads;
+        unsigned order = 0;
+        for (const ServiceableBoard& board : boards) {
+            threads.emplace_back([&, board, order = ++order] {
+                serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename, outputs,
+                                  results);
+            });
+        }
+    }
+    results.finish(console);
+}
+
+// A board's thread in --each, and whether it has finished, so that it can go.
+struct Serving {
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    std::jthread thread;
+};
+
+void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<unsigned> count,
+               EepromAction action, const EepromTypes& eepromType, const std::string& filename) {
+    Results results;
+    BoardOutputNames outputs;
+    {
+        std::list<Serving> serving;
+        // Boards taken up and still on the bus; one that leaves may come back to be served again.
+        std::set<std::string> taken;
+        unsigned started = 0;
+        while (stop.stopRequest() == nullptr && (!count || started < *count)) {
+            // A run that has ended leaves nothing to wait for.
+            serving.remove_if([](const Serving& board) { return board.done->load(); });
+            const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
+            std::set<std::string> present;
+            for (const ServiceableBoard& board : boards) {
+                present.insert(presence(board.device));
+            }
+            std::erase_if(taken, [&](const std::string& key) { return !present.contains(key); });
+            for (const ServiceableBoard& board : boards) {
+                if ((!count || started < *count) && taken.insert(presence(board.device)).second) {
+                    Serving& one = serving.emplace_back();
+                    one.thread = std::jthread([&, board, order = ++started, done = one.done] {
+                        serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename,
+                                          outputs, results);
+                        *done = true;
+                    });
+                }
+            }
+            std::this_thread::sleep_for(RESCAN_INTERVAL);
+        }
+    }
+    results.finish(console);
+}
+
+}  // namespace
+
+BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()> make_bus) {
+    return {
+        [&console, make_bus] {
+            const std::unique_ptr<Bus> bus = make_bus();
+            listBoards(*bus, console);
+        },
+        [&console, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                             const std::string& filename) {
+            // Declared in this order so that they end in the reverse one.
+            const StopSignals stop_signals;
+            const std::unique_ptr<Bus> bus = make_bus();
+            serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename);
+        },
+    };
+}
+
+void listBoards(Bus& bus, Console& console) {
+    const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
+    if (boards.empty()) {
+        console.write("No boards found\n");
+    }
+    for (const ServiceableBoard& board : boards) {
+        const AttachedDevice& device = board.device;
+        console.print("%-10s bus %03u address %03u  %s  %-28s %s\n", device.port_path.c_str(), device.bus,
+                      device.address, device.ids().c_str(), board.description,
+                      device.may_open
+                          ? "may open"
+                          : ("no access to " + device.deviceNode() + ": " + accessAdvice()).c_str());
+    }
+}
+
+void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
+                 EepromAction action, EepromTypes eepromType, const std::string& filename) {
+    const bool several = choice.mode == BoardChoice::Mode::All || choice.mode == BoardChoice::Mode::Each;
+    if (several && action == EepromAction::Read) {
+        refuseOutputWithoutNeighbours(filename);
+    }
+    switch (choice.mode) {
+        case BoardChoice::Mode::TheTable:
+            serveOne(bus, console, stop, theBoardOfTheTable(bus.attachedDevices()), action, eepromType,
+                     filename, SAVED_EEPROM_IMAGE_FILENAME, false);
+            break;
+        case BoardChoice::Mode::Chosen: {
+            const ServiceableBoard board = choice.selector->choose(bus.attachedDevices());
+            noteOutsideTable(console, board);
+            serveOne(bus, console, stop, board, action, eepromType, filename,
+                     boardBackupName(board.device.port_path), true);
+            break;
+        }
+        case BoardChoice::Mode::All:
+            serveAll(bus, console, stop, action, eepromType, filename);
+            break;
+        case BoardChoice::Mode::Each:
+            serveEach(bus, console, stop, choice.count, action, eepromType, filename);
+            break;
+    }
+}
