@@ -158,7 +158,10 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
         readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
         if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
             run.console().writeError("EEPROM Verify failed\n");
-            throw VantrelError(ErrorKind::Differs, "EEPROM Verify failed");
+            VantrelError error(ErrorKind::Differs, "EEPROM Verify failed");
+            error.setAdvice("Hint: the EEPROM holds what it read back, not '" + new_load_filename +
+                            "': a write-protected or failing part?");
+            throw error;
         }
 
         run.console().print("New EEPROM contents (%d bytes) (loaded from %s) :\n",

@@ -133,7 +133,10 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const Serviceab
     try {
         runAction(*pipe, run, progress, board, action, eepromType, filename, backup);
     } catch (const std::exception& error) {
-        if (const std::string saved = savedBackup(error); backup_of_its_own && !saved.empty()) {
+        // Without a backup of its own the error line names the backup, unless the EEPROM reads
+        // back otherwise than the image: no transfer failed, and the board holds neither.
+        if (const std::string saved = savedBackup(error);
+            !saved.empty() && (backup_of_its_own || errorKind(error) == ErrorKind::Differs)) {
             console.print("\n%s\n", backupLine(saved).c_str());
         }
         throw;

@@ -63,6 +63,10 @@ using test_support::pattern;
 // Intel HEX with 16-byte data records from `base` and the end-of-file record.
 std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
 
+// What follows the dots of a -p from new.hex whose read-back differs: where the old contents
+// are, the error line and what the EEPROM holds.
+extern const char* const VERIFY_FAILED;
+
 // The type line, the action line of -p and the firmware line.
 std::string programHeading(const char* type_line);
 
