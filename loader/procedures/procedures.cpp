@@ -135,7 +135,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
             std::rethrow_exception(load_failure);
         }
         if (new_eeprom_image.compare(original_eeprom_image) == 0) {
-            run.console().print("Current EEPROM contents same as new image - programming skipped");
+            run.console().writeOutcome("Current EEPROM contents same as new image - programming skipped");
             return;
         }
 
@@ -167,7 +167,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
         run.console().print("New EEPROM contents (%d bytes) (loaded from %s) :\n",
                             static_cast<int>(new_eeprom_image.getSize()), new_load_filename.c_str());
         new_eeprom_image.print(run.console());
-        run.console().print("Completed Programming\n");
+        run.console().writeOutcome("Completed Programming\n");
     } catch (VantrelError& error) {
         // Whoever reports the failure can tell the user where the old contents are.
         error.setSavedBackup(old_save_filename);
@@ -190,7 +190,7 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     }
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
-        run.console().print("Current EEPROM contents same as new image - verified OK\n");
+        run.console().writeOutcome("Current EEPROM contents same as new image - verified OK\n");
     } else {
         throw VantrelError(ErrorKind::Differs, "Verify failed");
     }

@@ -107,8 +107,9 @@ public:
             failed_list += (failed_list.empty() ? " (" : "; ") + board;
         }
         const size_t served = served_ok + failed.size();
-        console.print("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s",
-                      served_ok, failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
+        console.writeOutcome("Served " + std::to_string(served) + " board" + (served == 1 ? "" : "s") + ": " +
+                             std::to_string(served_ok) + " OK, " + std::to_string(failed.size()) + " failed" +
+                             (failed.empty() ? "" : failed_list + ")") + "\n");
         if (!failed.empty()) {
             // Boards that all failed the same way give that kind, for the exit status.
             throw VantrelError(failure_kinds.size() == 1 ? *failure_kinds.begin() : ErrorKind::Other,
@@ -255,7 +256,18 @@ BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
-            serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename);
+            // What the boards left reaches the user before the run ends, or on standard error
+            // once a stop gives up on a console that does not take it.
+            const auto deliver = [&] {
+                console.deliver([&] { return stop_signals.stopRequest() != nullptr; });
+            };
+            try {
+                serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename);
+            } catch (...) {
+                deliver();
+                throw;
+            }
+            deliver();
         },
     };
 }
