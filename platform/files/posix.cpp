@@ -90,7 +90,9 @@ void waitUntil(int fd, short events) {
     for (;;) {
         checkForStop();
         pollfd waiting{fd, events, 0};
-        if (::poll(&waiting, 1, kWaitStepMs) != 0) {
+        // A signal ends the poll early (EINTR): the stop check sees it on the next round.
+        const int ready = ::poll(&waiting, 1, kWaitStepMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
             return;
         }
     }
@@ -279,7 +281,8 @@ long readSome(int fd, char* data, std::size_t size) {
 
 long writeWithoutWaiting(int fd, const char* data, std::size_t size) {
     pollfd ready{fd, POLLOUT, 0};
-    if (::poll(&ready, 1, 0) == 0) {
+    const int polled = ::poll(&ready, 1, 0);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) {
         return 0;
     }
     // After POLLOUT a pipe has a buffer free: a write of at most PIPE_BUF fits in it whole.
@@ -292,7 +295,7 @@ long writeWithoutWaiting(int fd, const char* data, std::size_t size) {
 
 bool waitUntilWritable(int fd, int ms) {
     pollfd ready{fd, POLLOUT, 0};
-    return ::poll(&ready, 1, ms) != 0;
+    return ::poll(&ready, 1, ms) > 0;
 }
 
 bool rewindFile(int fd) {
