@@ -10,7 +10,7 @@ find_program(SDCC sdcc REQUIRED)
 find_program(OBJCOPY objcopy REQUIRED)
 
 set(EEPROM_ACCESS_FIRMWARE_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../firmware)
-set(EEPROM_ACCESS_FIRMWARE_UNITS main endpoint0 eeprom_requests eeprom i2c)
+set(EEPROM_ACCESS_FIRMWARE_UNITS main endpoint0 eeprom_requests identify eeprom i2c)
 
 function(add_eeprom_access_firmware target hex)
   cmake_parse_arguments(ARG "ALL" "" "DEFINES" ${ARGN})

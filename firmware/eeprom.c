@@ -2,9 +2,10 @@
  * half answers at 0x51 through its A8 bit), large parts at 0x51 with A0 tied high.
  *
  * Page size: a page write must not cross a page boundary of the part, or it wraps around inside
- * the page. The smallest page among the parts of each kind is used, so that every part of that
- * kind is safe: 8 bytes for small parts (24LC01/02; the 24LC04 has 16), 32 for large parts
- * (24LC64; the 24LC128 and M24128 have 64).
+ * the page. Until the host names the part's own page size, the smallest page among the parts of
+ * each kind is used, so that every part of that kind is safe: 8 bytes for small parts (24LC01/02;
+ * the 24LC04/08/16 have 16), 32 for large parts (24LC32/64; the 24LC128/256 and M24128 have 64,
+ * the 24LC512 128).
  *
  * Write cycle: after each page the part is busy for up to 5 ms (every part of the table) and
  * does not acknowledge its address meanwhile. It is polled with a start condition and its
@@ -19,6 +20,9 @@
 
 #define WRITE_CYCLE_POLLS 250u
 #define READ_BIT 0x01
+
+/* 0: the default of each kind; else the part's page size, set by the host. */
+static uint8_t page_size_set;
 
 static uint8_t device_of(bool large, uint16_t address)
 {
@@ -62,6 +66,19 @@ enum boot_eeprom eeprom_found_at_boot(void)
     default:
         return BOOT_EEPROM_NONE;
     }
+}
+
+void eeprom_set_page_size(uint8_t size)
+{
+    page_size_set = size;
+}
+
+uint8_t eeprom_page_size(bool large)
+{
+    if (page_size_set != 0) {
+        return page_size_set;
+    }
+    return large ? LARGE_PAGE_SIZE : SMALL_PAGE_SIZE;
 }
 
 enum eeprom_result eeprom_read(bool large, uint16_t address, volatile __xdata uint8_t *data,
@@ -110,13 +127,12 @@ static enum eeprom_result wait_write_cycle(uint8_t device)
 enum eeprom_result eeprom_write(bool large, uint16_t address, const volatile __xdata uint8_t *data,
                                 uint8_t length)
 {
-    uint8_t page_size = large ? LARGE_PAGE_SIZE : SMALL_PAGE_SIZE;
+    uint8_t page_size = eeprom_page_size(large);
     while (length != 0) {
         uint8_t count = within_page(address, length, page_size);
-        uint8_t i;
         enum i2c_result result = select_address(large, address);
-        for (i = 0; i != count && result == I2C_OK; i++) {
-            result = i2c_write_byte(data[i]);
+        if (result == I2C_OK) {
+            result = i2c_write_bytes(data, count);
         }
         if (result != I2C_OK) {
             return fail(result);

@@ -31,6 +31,11 @@ enum eeprom_result {
 enum eeprom_result eeprom_read(bool large, uint16_t address, volatile __xdata uint8_t *data,
                                uint8_t length);
 
+/* The page size of writes: `size` a power of two from 1 to LARGEST_PAGE_SIZE, or 0 for the
+ * smallest page of each kind (SMALL_PAGE_SIZE, LARGE_PAGE_SIZE), which is where it starts. */
+void eeprom_set_page_size(uint8_t size);
+uint8_t eeprom_page_size(bool large);
+
 /* Page writes split at page boundaries, each waited for with acknowledge polling, so the
  * bytes are stored when this returns EEPROM_OK. */
 enum eeprom_result eeprom_write(bool large, uint16_t address, const volatile __xdata uint8_t *data,

@@ -4,8 +4,8 @@
 #ifndef EEPROM_PARTS_H
 #define EEPROM_PARTS_H
 
-/* One request per address width: small parts (24LC01 to 24LC04) take a 1-byte word address,
- * large parts (24LC64 and up) a 2-byte one. */
+/* One request per address width: small parts (24LC01 to 24LC16) take a 1-byte word address,
+ * large parts (24LC32 and up) a 2-byte one. */
 #define REQUEST_SMALL_EEPROM 0xA2
 #define REQUEST_LARGE_EEPROM 0xA9
 
@@ -14,8 +14,9 @@
 #define SMALL_DEVICE 0x50
 #define LARGE_DEVICE 0x51
 
-/* The smallest page among the parts of each kind, so that no page write crosses a page
- * boundary of any part of that kind. Test builds with a wrong page size show that the tests
+/* The page size that writes use until the host sets the part's own: the smallest page among the
+ * parts of each kind, so that no page write crosses a page boundary of any part of that kind
+ * (24LC01/02: 8 bytes; 24LC32/64: 32). Test builds with a wrong page size show that the tests
  * catch it (see tests/loader_board). */
 #ifndef SMALL_PAGE_SIZE
 #define SMALL_PAGE_SIZE 8
@@ -24,9 +25,13 @@
 #define LARGE_PAGE_SIZE 32
 #endif
 
-/* Small parts (24LC01 to 24LC16 class) span 2 KiB at most through their device address bits. */
+/* The largest page of a part served (24LC512: 128 bytes); the host may set any power of two up
+ * to it. */
+#define LARGEST_PAGE_SIZE 128
+
+/* Small parts span 2 KiB at most through their device address bits (the 24LC16's three). */
 #define SMALL_EEPROM_ADDRESS_SPAN 0x800u
-/* The largest small part served (24LC04); a small part that the boot loader found is no larger. */
-#define LARGEST_SMALL_PART 0x200u
+/* The largest small part served (24LC16); a small part that the boot loader found is no larger. */
+#define LARGEST_SMALL_PART 0x800u
 
 #endif

@@ -63,7 +63,7 @@ static bool within_boot_eeprom(bool large, uint16_t address, uint16_t length)
     }
 }
 
-void serve_request(const struct setup_packet *setup)
+void serve_eeprom_request(const __data struct setup_packet *setup)
 {
     bool large = setup->request == REQUEST_LARGE_EEPROM;
     bool eeprom_request = large || setup->request == REQUEST_SMALL_EEPROM;

@@ -4,7 +4,8 @@
 
 #include "endpoint0.h"
 
-/* Serves one request that reached the firmware; stalls every request it does not serve. */
-void serve_request(const struct setup_packet *setup);
+/* Serves one request that reached the firmware and is not 0xC6; stalls every request but the
+ * EEPROM requests. */
+void serve_eeprom_request(const __data struct setup_packet *setup);
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "fx2_registers.h"
 
-bool ep0_take_setup(struct setup_packet *setup)
+bool ep0_take_setup(__data struct setup_packet *setup)
 {
     if (!(USBIRQ & USBIRQ_SUDAV)) {
         return false;

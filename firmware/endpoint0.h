@@ -6,6 +6,8 @@
 #include <stdbool.h>
 #include <stdint.h>
 
+/* Held in internal data memory: pointers to it are __data pointers, which sdcc reads directly,
+ * where a generic pointer would cost a library call for every field. */
 struct setup_packet {
     uint8_t request_type;
     uint8_t request;
@@ -15,7 +17,7 @@ struct setup_packet {
 };
 
 /* When a setup packet has arrived since the last call: copies it out and returns true. */
-bool ep0_take_setup(struct setup_packet *setup);
+bool ep0_take_setup(__data struct setup_packet *setup);
 
 /* IN data stage of the `length` (1 to 64) bytes placed in EP0BUF, then the status stage. */
 void ep0_send(uint8_t length);

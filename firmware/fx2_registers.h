@@ -43,6 +43,10 @@
 #define EP0BUF ((volatile __xdata uint8_t *)0xE740)
 #define EP0BUF_SIZE 64
 #define SETUPDAT ((volatile __xdata uint8_t *)0xE6B8)
+/* bmRequestType's type bits, and the request the chip serves itself (RAM and CPUCS). */
+#define REQUEST_TYPE_MASK 0x60
+#define REQUEST_TYPE_VENDOR 0x40
+#define REQUEST_FIRMWARE_LOAD 0xA0
 
 /* Two consecutive writes to endpoint byte counts need a few CPU cycles between them, since
  * those registers live in the USB clock domain. */

@@ -7,6 +7,7 @@
 #include "cli/arguments.h"
 #include "cli/console.h"
 #include "cli/file_conversion.h"
+#include "cli/file_info.h"
 #include "cli/input_lookup.h"
 #include "cli/path_terms.h"
 #include "cli/settings.h"
@@ -30,6 +31,22 @@ void requireOutputFolder(const std::string& folder) {
     }
 }
 
+// -a makes HEX of a binary input and -r binary of a HEX input: each fixes the direction.
+void requirePlacingOrCuttingFits(Settings& settings) {
+    if (settings.PlaceAt && settings.KeepRange) {
+        fatalError("options -a and -r together are not allowed", ExitCode_CommandLine);
+    }
+    if (settings.PlaceAt && settings.ToBin) {
+        fatalError("option -a places a binary input and does not go with -h", ExitCode_CommandLine);
+    }
+    if (settings.KeepRange && settings.ToHex) {
+        fatalError("option -r cuts a HEX input and does not go with -b", ExitCode_CommandLine);
+    }
+    settings.ToHex = settings.ToHex || settings.PlaceAt.has_value();
+    settings.ToBin = settings.ToBin || settings.KeepRange.has_value();
+    settings.DirectionGiven = settings.ToBin || settings.ToHex;
+}
+
 int run(const std::vector<std::string>& words) {
     Settings settings;
     if (words.size() <= 1) {
@@ -42,10 +59,14 @@ int run(const std::vector<std::string>& words) {
     if (words.size() == 2 && words[1] == "--version") {
         showVersion();
     }
+    if (words[1] == "--info") {
+        return showFileInfo(std::vector<std::string>(words.begin() + 2, words.end()));
+    }
     classifyArguments(std::vector<std::string>(words.begin() + 1, words.end()), settings);
     if (settings.ToBin && settings.ToHex) {
         fatalError("both options -b and -h together are not allowed", ExitCode_CommandLine);
     }
+    requirePlacingOrCuttingFits(settings);
     settings.MaskMode = settings.InName.find_first_of("*?") != std::string::npos;
     showBanner(settings);
 

@@ -12,6 +12,9 @@ packages=(
   binutils srecord
   mandoc man-db lintian dpkg-dev file
   strace
+  # The real-kernel tier (tests/kernel): Debian's kernel and its modules booted in qemu, an
+  # initramfs of busybox, udevd and our programs.
+  qemu-system-x86 busybox-static cpio linux-image-amd64 udev kmod
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(time bc)

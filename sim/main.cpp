@@ -12,6 +12,7 @@
 #include "host/options.h"
 #include "host/plug_control.h"
 #include "host/testbed.h"
+#include "host/uevent_names_library.h"
 #include "project_version.h"
 
 namespace {
@@ -27,7 +28,8 @@ constexpr const char* USAGE =
     "  --cpu=model                  a C++ model of an EEPROM firmware answers 0xA2/0xA9 instead\n"
     "  --board VID:PID              start another board; its ids when its EEPROM holds no boot\n"
     "                               record (hex; default 04B4:8613, the chip's own)\n"
-    "  --eeprom-type NAME           24LC01 24LC02 24LC04 24LC64 24LC128 M24128 (default 24LC128)\n"
+    "  --eeprom-type NAME           24LC01 24LC02 24LC04 24LC08 24LC16 24LC32 24LC64 24LC128\n"
+    "                               M24128 24LC256 24LC512 (default 24LC128)\n"
     "  --eeprom-address-pins KIND   a small EEPROM's address pins: ignored (answers 1010xxx,\n"
     "                               default) or decoded (answers 0x50 only)\n"
     "  --eeprom FILE                raw EEPROM contents, loaded at start, saved at the end\n"
@@ -102,7 +104,8 @@ int main(int argc, char** argv) {
         {
             fx2sim::PlugControl control(testbed, arrivals(options.boards), options.control_fifo);
             status = fx2sim::runCommand(
-                options.command, fx2sim::commandEnvironment(),
+                options.command,
+                fx2sim::commandEnvironment(fx2sim::writeUeventNamesLibrary(testbed.rootDir())),
                 node_refused ? fx2sim::FilePermissions::Enforced : fx2sim::FilePermissions::Inherited);
         }
         testbed.saveEeproms();

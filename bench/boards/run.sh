@@ -26,8 +26,10 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$build/share/fx2-eeprom-tools/eeprom_access_firmware.hex" Vend_Ax.hex
-head -c 16384 /dev/urandom >old.bin
-head -c 16384 /dev/urandom >new.bin
+# Random bytes after a first byte of 0xFF: no boot record, so the board enumerates with its own
+# ids whatever the rest holds (a first 0xC0 or 0xC2 would make the board boot from it).
+{ printf '\377'; head -c 16383 /dev/urandom; } >old.bin
+{ printf '\377'; head -c 16383 /dev/urandom; } >new.bin
 "$build/hexconv/hexconv" new.bin -o=new.hex -s >/dev/null
 # The backup of the old image as vantrel writes it, to check every backup against.
 cp old.bin board.bin

@@ -22,8 +22,10 @@ mkdir "$work/8051" "$work/model"
 for mode in 8051 model; do cp "$build/share/fx2-eeprom-tools/eeprom_access_firmware.hex" "$work/$mode/Vend_Ax.hex"; done
 
 # The board starts with one image and is programmed with another, so that every page is written.
-head -c 16384 /dev/urandom >"$work/old.bin"
-head -c 16384 /dev/urandom >"$work/new.bin"
+# Random bytes after a first byte of 0xFF: no boot record, so the board enumerates with its own
+# ids whatever the rest holds (a first 0xC0 or 0xC2 would make the board boot from it).
+{ printf '\377'; head -c 16383 /dev/urandom; } >"$work/old.bin"
+{ printf '\377'; head -c 16383 /dev/urandom; } >"$work/new.bin"
 (cd "$work" && "$build/hexconv/hexconv" new.bin -o=new.hex -s >/dev/null)
 for mode in 8051 model; do cp "$work/new.hex" "$work/$mode/new.hex"; done
 

@@ -36,7 +36,48 @@ bool parseLineLength(std::string_view text, std::int32_t& value) {
     return !text.empty() && ec == std::errc() && ptr == end;
 }
 
-void applyOption(const std::string& word, Settings& settings) {
+// An address of the extended mode's images, in hex: below 16 MiB.
+bool parseAddress(std::string_view text, std::uint32_t& value) {
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+    return !text.empty() && ec == std::errc() && ptr == end && value < 0x1000000;
+}
+
+bool parseRange(std::string_view text, Settings::AddressRange& range) {
+    const std::size_t dash = text.find('-');
+    return dash != std::string_view::npos && parseAddress(text.substr(0, dash), range.First) &&
+           parseAddress(text.substr(dash + 1), range.Last) && range.First <= range.Last;
+}
+
+// The words of -x alone; without -x on the command line they stay unknown options, as they were.
+bool applyExtendedOption(std::string_view w, Settings& settings) {
+    if (w.starts_with("a=")) {
+        std::uint32_t address = 0;
+        if (!parseAddress(w.substr(2), address)) {
+            fatalError("invalid address " + inQuotes(w.substr(2)) + " for option -a (hex, below 1000000)",
+                       ExitCode_CommandLine);
+        }
+        settings.PlaceAt = address;
+        return true;
+    }
+    if (w.starts_with("r=")) {
+        Settings::AddressRange range;
+        if (!parseRange(w.substr(2), range)) {
+            fatalError("invalid address range " + inQuotes(w.substr(2)) +
+                           " for option -r (START-END in hex, START not above END, END below 1000000)",
+                       ExitCode_CommandLine);
+        }
+        settings.KeepRange = range;
+        return true;
+    }
+    return false;
+}
+
+bool isOptionWord(const std::string& argument) {
+    return argument.starts_with('-') && !namesExistingFile(argument);
+}
+
+void applyOption(const std::string& word, bool extended_words, Settings& settings) {
     const std::string_view w = word;
     if (w == "b") {
         settings.ToHex = true;
@@ -62,7 +103,7 @@ void applyOption(const std::string& word, Settings& settings) {
         if (settings.LineLen < 8 || settings.LineLen > 255) {
             fatalError("in option -w count of bytes must be in 8...255 range", ExitCode_CommandLine);
         }
-    } else {
+    } else if (!(extended_words && applyExtendedOption(w, settings))) {
         fatalError("invalid option or file " + inQuotes(w), ExitCode_CommandLine);
     }
 }
@@ -70,14 +111,36 @@ void applyOption(const std::string& word, Settings& settings) {
 }  // namespace
 
 void classifyArguments(const std::vector<std::string>& arguments, Settings& settings) {
+    bool extended_words = false;
     for (const std::string& argument : arguments) {
-        if (!argument.starts_with('-') || namesExistingFile(argument)) {
+        extended_words = extended_words || (isOptionWord(argument) && asciiLowerCase(argument) == "-x");
+    }
+    for (const std::string& argument : arguments) {
+        if (!isOptionWord(argument)) {
             if (!settings.InName.empty()) {
                 fatalError("only one input filee allowed", ExitCode_CommandLine);
             }
             settings.InName = argument;
         } else {
-            applyOption(asciiLowerCase(std::string_view(argument).substr(1)), settings);
+            applyOption(asciiLowerCase(std::string_view(argument).substr(1)), extended_words, settings);
         }
     }
+}
+
+std::vector<std::string> classifyInfoArguments(const std::vector<std::string>& words, Settings& settings) {
+    std::vector<std::string> names;
+    for (const std::string& word : words) {
+        if (!isOptionWord(word)) {
+            names.push_back(word);
+            continue;
+        }
+        const std::string w = asciiLowerCase(std::string_view(word).substr(1));
+        if (!w.starts_with("fh=")) {
+            fatalError("invalid option or file " + inQuotes(w) + " for --info", ExitCode_CommandLine);
+        }
+        if (!parseFillByte(std::string_view(w).substr(3), settings.FillByte)) {
+            fatalError("invalid byte value " + inQuotes(std::string_view(w).substr(3)), ExitCode_CommandLine);
+        }
+    }
+    return names;
 }

@@ -71,6 +71,9 @@ void showHelp(const Settings& settings, std::string_view program_path) {
         "  -x     : extended mode, for the Intel HEX that other tools write, in either direction and for "
         "masks:");
     writeLine(
+        "           without -b or -h each file goes by what it holds: Intel HEX (a record first) to binary, "
+        "anything else to HEX;");
+    writeLine(
         "           HEX to binary: records in any order, overlaps where they agree, extended segment (02) "
         "and "
         "linear (04) addresses, start addresses (03, 05) skipped;");
@@ -78,7 +81,23 @@ void showHelp(const Settings& settings, std::string_view program_path) {
         "           binary to HEX: a type 04 record where the upper address changes, and up to 64 KiB the "
         "same "
         "text as without -x;");
-    writeLine("           images up to 16 MiB; every error names the line of the input");
+    writeLine(
+        "           images up to 16 MiB; a HEX file without data records is refused; every error names the "
+        "line "
+        "of the input");
+    writeLine("  -a=ADDR: with -x, place a binary input at address ADDR (hex) in the HEX made of it");
+    writeLine(
+        "  -r=S-E : with -x, keep addresses S to E (hex, E included) of a HEX input, the binary starting at "
+        "S "
+        "and filled to E");
+    writeLine(
+        "  --info FILE... : instead of converting, for each file or mask: its kind, data ranges, record "
+        "types, "
+        "start address,");
+    writeLine(
+        "           image size, CRC-32 of the image (the same for a HEX file and its binary) and any C0/C2 "
+        "boot "
+        "record; -fh=XX too");
     writeLine("  --help : this text;  --version : the program's version (each as the only word)");
     std::exit(ExitCode_Ok);
 }
@@ -93,9 +112,10 @@ void fatalError(std::string_view message, ExitCode code) {
     std::exit(code);
 }
 
-void fatalError(std::string_view message, std::string_view reason, ExitCode code) {
+void fatalError(std::string_view message, std::string_view note, ExitCode code, ConsoleNote kind) {
     writeLine(std::string("Error: ").append(message).append("."));
-    writeLine(std::string("Reason: ").append(reason).append("."));
+    writeLine(kind == ConsoleNote::Reason ? std::string("Reason: ").append(note).append(".")
+                                          : std::string("Hint: ").append(note));
     std::exit(code);
 }
 

@@ -22,8 +22,12 @@ void showBanner(const Settings& settings);
 
 // Writes "Error: <message>." (also when silent) and ends the run with the code.
 [[noreturn]] void fatalError(std::string_view message, ExitCode code);
-// The same, with "Reason: <reason>." after the error line.
-[[noreturn]] void fatalError(std::string_view message, std::string_view reason, ExitCode code);
+// The note on a line of its own after an error line: the system's reason for a failure
+// ("Reason: <text>."), or what the user may do about it ("Hint: <text>").
+enum class ConsoleNote { Reason, Hint };
+// The same, with the note after the error line.
+[[noreturn]] void fatalError(std::string_view message, std::string_view note, ExitCode code,
+                             ConsoleNote kind = ConsoleNote::Reason);
 
 // The text between double quotes, as the messages show names and values.
 std::string inQuotes(std::string_view text);

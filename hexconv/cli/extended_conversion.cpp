@@ -1,7 +1,9 @@
 // One file's conversion in the extended mode.
 #include "cli/extended_conversion.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 #include "cli/console.h"
@@ -96,8 +98,8 @@ std::size_t earlierLine(const InputFile& input, const TExtendedHexResult& r) {
 
 }  // namespace
 
-void convertExtendedHexFile(const std::string& name, const InputFile& input, const Settings& settings) {
-    TExtendedHexReader reader(settings.FillByte);
+TExtendedHexResult readExtendedHexFile(const std::string& name, const InputFile& input, std::uint8_t fill) {
+    TExtendedHexReader reader(fill);
     if (const auto failure =
             readFileInPieces(input, [&reader](std::string_view piece) { return reader.Feed(piece); })) {
         fatalFileError(*failure);
@@ -111,7 +113,35 @@ void convertExtendedHexFile(const std::string& name, const InputFile& input, con
                                                    ? ExitCode_UnsupportedRecord
                                                    : ExitCode_ConversionFailure);
     }
-    writeOutputOrFail(settings.OutName, result.BIN);
+    return result;
+}
+
+void convertExtendedHexFile(const std::string& name, const InputFile& input, const Settings& settings) {
+    const TExtendedHexResult result = readExtendedHexFile(name, input, settings.FillByte);
+    // An empty build output, or the end record alone, is no image: written as one, it would
+    // erase what it is programmed over.
+    if (result.BIN.empty()) {
+        fatalError("Input hex file " + inQuotes(name) + " holds no data records", ExitCode_ConversionFailure);
+    }
+    if (!settings.KeepRange) {
+        writeOutputOrFail(settings.OutName, result.BIN);
+        return;
+    }
+    const Settings::AddressRange range = *settings.KeepRange;
+    if (!holdsDataIn(result, range.First, range.Last)) {
+        fatalError("Input hex file " + inQuotes(name) + " holds no data from " + address(range.First) +
+                       " to " + address(range.Last),
+                   ExitCode_ConversionFailure);
+    }
+    // The range whole: what the image has of it, then fill up to its end.
+    std::string_view kept = result.BIN.substr(std::min<std::size_t>(range.First, result.BIN.size()),
+                                              std::size_t{range.Last} - range.First + 1);
+    const std::string tail(std::size_t{range.Last} - range.First + 1 - kept.size(),
+                           static_cast<char>(settings.FillByte));
+    std::string_view rest = tail;
+    writeOutputOrFail(settings.OutName, [&kept, &rest] {
+        return !kept.empty() ? std::exchange(kept, {}) : std::exchange(rest, {});
+    });
 }
 
 namespace {
@@ -131,6 +161,21 @@ struct InputFailure {
                ExitCode_ConversionFailure);
 }
 
+// The address of the binary input's first byte: 0, or that of -a.
+std::uint32_t startAddress(const Settings& settings) {
+    return settings.PlaceAt.value_or(0);
+}
+
+// Placed at its address, the image must still end below the extended mode's limit.
+void requireFitAt(const std::string& name, std::size_t size, const Settings& settings) {
+    if (size > kExtendedMaxImageSize - startAddress(settings)) {
+        fatalError("Input binary file " + inQuotes(name) + " (" + std::to_string(size) +
+                       " bytes) placed at " + address(startAddress(settings)) +
+                       " runs past the 16 MiB limit of -x (0x1000000)",
+                   ExitCode_ConversionFailure);
+    }
+}
+
 // A file that tells its size is converted while it is read, so that the image never needs to be
 // in memory whole; what comes from the file is checked before the first byte of text.
 void convertBinaryAsRead(const std::string& name, const InputFile& input, const Settings& settings) {
@@ -145,6 +190,7 @@ void convertBinaryAsRead(const std::string& name, const InputFile& input, const 
     if (first.empty()) {
         refuseEmptyBinary(name);
     }
+    requireFitAt(name, static_cast<std::size_t>(input.facts().size), settings);
     TExtendedHexWriter writer(
         [&pieces, &first] {
             const std::string_view piece = first.empty() ? pieces.next() : std::exchange(first, {});
@@ -153,7 +199,7 @@ void convertBinaryAsRead(const std::string& name, const InputFile& input, const 
             }
             return piece;
         },
-        settings.FillByte, settings.LineLen);
+        settings.FillByte, settings.LineLen, startAddress(settings));
     try {
         writeOutputOrFail(settings.OutName, [&writer] { return writer.Next(); });
     } catch (const InputFailure& failure) {
@@ -175,7 +221,9 @@ void convertBinaryInMemory(const std::string& name, const InputFile& input, cons
     if (size > kExtendedMaxImageSize) {
         refuseLargeBinary(name);
     }
-    TExtendedHexWriter writer(std::string_view(contents.data(), size), settings.FillByte, settings.LineLen);
+    requireFitAt(name, size, settings);
+    TExtendedHexWriter writer(std::string_view(contents.data(), size), settings.FillByte, settings.LineLen,
+                              startAddress(settings));
     writeOutputOrFail(settings.OutName, [&writer] { return writer.Next(); });
 }
 

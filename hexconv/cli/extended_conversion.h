@@ -5,6 +5,10 @@
 
 #include "cli/file_io.h"
 #include "cli/settings.h"
+#include "engine/extended_hex_reader.h"
+
+// Reads the HEX input file name whole; a fault ends the run with its error line.
+TExtendedHexResult readExtendedHexFile(const std::string& name, const InputFile& input, std::uint8_t fill);
 
 // Convert the input file name in the direction that the settings give and write the output; any
 // failure ends the run through fatalError. A HEX file is read in pieces, a binary one whole.

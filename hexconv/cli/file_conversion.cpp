@@ -1,5 +1,6 @@
 #include "cli/file_conversion.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -8,9 +9,11 @@
 #include <utility>
 
 #include "cli/console.h"
+#include "cli/content_probe.h"
 #include "cli/extended_conversion.h"
 #include "cli/file_io.h"
 #include "cli/path_terms.h"
+#include "engine/extended_hex_reader.h"
 #include "engine/subset_hex_converter.h"
 #include "platform/paths/path_text.h"
 
@@ -40,6 +43,52 @@ std::string outputName(const std::string& name, const Settings& settings, std::s
     return changeExtension(out, new_extension);
 }
 
+// A line of the input as an error shows it: printable ASCII, anything else as '?', and a long
+// line cut short.
+std::string shownRecord(std::string_view text) {
+    constexpr std::size_t kShown = 48;
+    std::string shown;
+    for (const char c : text.substr(0, kShown)) {
+        shown += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    return inQuotes(shown + (text.size() > kShown ? "..." : ""));
+}
+
+std::string subsetFaultText(const TSubsetHexConverter& converter) {
+    char address[8];
+    switch (converter.Fault()) {
+        case TSubsetFault::sfEmptyLine:
+            return "an empty line";
+        case TSubsetFault::sfAddressBelow:
+            std::snprintf(address, sizeof address, "%04X", converter.FaultRunningAddress());
+            return std::string("its address lies below ") + address +
+                   ", where the record before it ended (records out of address order or overlapping)";
+        case TSubsetFault::sfBadChecksum:
+            return "wrong checksum";
+        case TSubsetFault::sfRecordType:
+            return converter.FaultText().substr(7, 2) == "01"
+                       ? "an end record other than exactly :00000001FF"
+                       : "a record of type " + std::string(converter.FaultText().substr(7, 2)) +
+                             ", which only -x reads";
+        case TSubsetFault::sfNotARecord:
+        case TSubsetFault::sfNone:
+            break;
+    }
+    return "not an Intel HEX data record";
+}
+
+// The error of a HEX input that the default mode refuses, and the line that it stopped at; it
+// says too whether -x would convert the file.
+[[noreturn]] void refuseSubsetHex(const std::string& message, const TSubsetHexConverter& converter,
+                                  ExitCode code, std::uint8_t fill) {
+    const TExtendedHexResult extended = extendedHexToBin(converter.HEX(), fill);
+    const bool extended_reads = extended.Fault == TExtendedFault::efNone && !extended.BIN.empty();
+    fatalError(message,
+               "line " + std::to_string(converter.FaultLine()) + " " + shownRecord(converter.FaultText()) +
+                   ": " + subsetFaultText(converter) + (extended_reads ? "; -x reads this file" : ""),
+               code, ConsoleNote::Hint);
+}
+
 [[noreturn]] void refuseOutputEqualToInput() {
     fatalError("output file must not equal to input file", ExitCode_CommandLine);
 }
@@ -61,8 +110,8 @@ void convertDefault(const std::string& name, std::string contents, const Setting
             writeOutputOrFail(settings.OutName, settings.ToBin ? converter.BIN() : converter.HEX());
             break;
         case TConvertStatus::csUnsupportedRec:
-            fatalError("Input hex file " + inQuotes(name) + " contains unsupported records",
-                       ExitCode_UnsupportedRecord);
+            refuseSubsetHex("Input hex file " + inQuotes(name) + " contains unsupported records", converter,
+                            ExitCode_UnsupportedRecord, settings.FillByte);
         case TConvertStatus::csTooLarge:
             if (settings.ToBin) {
                 fatalError("Input hex file " + inQuotes(name) + " gives a binary image larger than " +
@@ -73,8 +122,8 @@ void convertDefault(const std::string& name, std::string contents, const Setting
                        ExitCode_ConversionFailure);
         case TConvertStatus::csInvalidSymbol:
         case TConvertStatus::csInvalidCRC:
-            fatalError("Input hex file " + inQuotes(name) + " is'nt IntelHex format or corrupted",
-                       ExitCode_ConversionFailure);
+            refuseSubsetHex("Input hex file " + inQuotes(name) + " is'nt IntelHex format or corrupted",
+                            converter, ExitCode_ConversionFailure, settings.FillByte);
     }
 }
 
@@ -119,12 +168,20 @@ void writeOutputOrFail(const std::string& name, const OutputPieces& pieces) {
 }
 
 void convertFile(const std::string& name, Settings& settings) {
-    if (!settings.ToBin && !settings.ToHex) {
+    if (settings.Extended && !settings.DirectionGiven) {
+        // Each file by what it holds; one that cannot be looked at by its extension.
+        const bool hex = holdsIntelHex(name).value_or(extension(name) == ".hex");
+        settings.ToBin = hex;
+        settings.ToHex = !hex;
+    } else if (!settings.ToBin && !settings.ToHex) {
         if (extension(name) == ".hex") {
             settings.ToBin = true;
         } else {
             settings.ToHex = true;
         }
+    } else if (settings.Extended && settings.ToHex && !settings.Silent &&
+               holdsIntelHex(name).value_or(false)) {
+        writeLine("Warning: " + inQuotes(name) + " is Intel HEX text, converted as binary data all the same");
     }
     settings.OutName = outputName(name, settings, settings.ToBin ? ".bin" : ".hex");
     if (equalIgnoringAsciiCase(name, settings.OutName)) {

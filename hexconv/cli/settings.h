@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Exit codes of a run; the process status carries their low 8 bits (-1 shows as 255).
@@ -21,6 +22,14 @@ struct Settings {
     bool Silent = false;
     bool MaskMode = false;
     bool Extended = false;  // -x: the HEX that other tools write, images up to 16 MiB
+    // -b, -h, -a or -r was given: the direction is the user's, not that of each file's contents.
+    bool DirectionGiven = false;
+    std::optional<std::uint32_t> PlaceAt;  // -a=ADDR: the address of a binary input's first byte
+    struct AddressRange {
+        std::uint32_t First = 0;
+        std::uint32_t Last = 0;  // included
+    };
+    std::optional<AddressRange> KeepRange;  // -r=START-END: the part of a HEX input to keep
     std::uint8_t FillByte = 0xFF;
     std::int32_t LineLen = 16;
     std::int32_t FileCount = 0;

@@ -40,6 +40,9 @@ public:
     TExtendedFault fault() const { return fault_; }
     std::size_t line() const { return line_; }
     unsigned faultType() const { return fault_type_; }
+    std::uint32_t typesSeen() const { return types_seen_; }
+    const std::optional<std::uint32_t>& startSegment() const { return start_segment_; }
+    const std::optional<std::uint32_t>& startLinear() const { return start_linear_; }
 
 private:
     bool fail(TExtendedFault fault, unsigned type = 0) {
@@ -66,6 +69,9 @@ private:
     bool ended_ = false;
     TExtendedFault fault_ = TExtendedFault::efNone;
     unsigned fault_type_ = 0;
+    std::uint32_t types_seen_ = 0;
+    std::optional<std::uint32_t> start_segment_;
+    std::optional<std::uint32_t> start_linear_;
 };
 
 bool RecordWalker::next(DataRecord& record) {
@@ -107,6 +113,13 @@ bool RecordWalker::next(DataRecord& record) {
             return static_cast<unsigned char>(record.bytes[0]) * 256u +
                    static_cast<unsigned char>(record.bytes[1]);
         };
+        const auto value32 = [&] {
+            return std::uint32_t{value16()} << 16 | static_cast<unsigned char>(record.bytes[2]) * 256u |
+                   static_cast<unsigned char>(record.bytes[3]);
+        };
+        if (type <= 0x05) {
+            types_seen_ |= 1u << type;
+        }
         switch (type) {
             case 0x00: {
                 if (count == 0) {
@@ -145,6 +158,7 @@ bool RecordWalker::next(DataRecord& record) {
                 if (!needCount(count, 4, type)) {
                     return false;
                 }
+                (type == 0x03 ? start_segment_ : start_linear_) = value32();
                 break;
             default:
                 return fail(TExtendedFault::efUnsupportedType, type);
@@ -170,6 +184,7 @@ public:
     std::uint64_t conflictAddress() const { return conflict_address_; }
     std::string_view image() const { return {image_->data(), size_}; }
     std::unique_ptr<LargeBuffer> release() { return std::move(image_); }
+    std::unique_ptr<LargeBuffer> releaseHoles() { return std::move(holes_); }
 
 private:
     bool isHole(std::size_t address) const { return (holes()[address / 64] >> (address % 64) & 1) != 0; }
@@ -364,6 +379,10 @@ TExtendedHexResult TExtendedHexReader::Finish() {
     if (s.result.Fault == TExtendedFault::efNone) {
         s.result.BIN = s.image.image();
         s.result.Memory = s.image.release();
+        s.result.HoleBits = s.image.releaseHoles();
+        s.result.TypesSeen = s.walker.typesSeen();
+        s.result.StartSegment = s.walker.startSegment();
+        s.result.StartLinear = s.walker.startLinear();
     }
     return std::move(s.result);
 }
@@ -417,4 +436,49 @@ TExtendedHexResult extendedHexToBin(std::string_view text, std::uint8_t fill) {
         result.EarlierLine = finder.Finish();
     }
     return result;
+}
+
+namespace {
+
+bool isHoleIn(const TExtendedHexResult& result, std::uint64_t address) {
+    if (!result.HoleBits) {
+        return false;
+    }
+    const auto* words = reinterpret_cast<const std::uint64_t*>(result.HoleBits->data());
+    return (words[address / 64] >> (address % 64) & 1) != 0;
+}
+
+}  // namespace
+
+TDataRanges dataRanges(const TExtendedHexResult& result, std::size_t listed) {
+    TDataRanges ranges;
+    const std::uint64_t size = result.BIN.size();
+    std::uint64_t address = 0;
+    while (address < size) {
+        while (address < size && isHoleIn(result, address)) {
+            ++address;
+        }
+        if (address == size) {
+            break;
+        }
+        const std::uint64_t first = address;
+        while (address < size && !isHoleIn(result, address)) {
+            ++address;
+        }
+        if (ranges.Count < listed) {
+            ranges.First.push_back({first, address - 1});
+        }
+        ++ranges.Count;
+        ranges.Bytes += address - first;
+    }
+    return ranges;
+}
+
+bool holdsDataIn(const TExtendedHexResult& result, std::uint64_t first, std::uint64_t last) {
+    for (std::uint64_t address = first; address <= last && address < result.BIN.size(); ++address) {
+        if (!isHoleIn(result, address)) {
+            return true;
+        }
+    }
+    return false;
 }

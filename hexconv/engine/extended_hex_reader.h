@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "engine/large_buffer.h"
 
@@ -51,7 +53,33 @@ struct TExtendedHexResult {
     std::size_t EarlierLine = 0;
     std::uint64_t Address = 0;
     unsigned Type = 0;
+
+    // What the text held besides the image: bit n set for every record type n seen, and the
+    // values of the start address records (CS:IP of type 03, EIP of type 05), the last of each.
+    std::uint32_t TypesSeen = 0;
+    std::optional<std::uint32_t> StartSegment;
+    std::optional<std::uint32_t> StartLinear;
+    // One bit per address below the end of BIN that no data record wrote (a hole); null when
+    // there is none.
+    std::unique_ptr<LargeBuffer> HoleBits;
 };
+
+// A run of addresses that data records wrote, first to last (both included).
+struct TDataRange {
+    std::uint64_t First = 0;
+    std::uint64_t Last = 0;
+};
+
+// The runs of the result's image that data records wrote: the first few in rising order, how many
+// there are and how many bytes they hold (a file of scattered bytes has millions of runs).
+struct TDataRanges {
+    std::vector<TDataRange> First;
+    std::size_t Count = 0;
+    std::uint64_t Bytes = 0;
+};
+TDataRanges dataRanges(const TExtendedHexResult& result, std::size_t listed);
+// Whether a data record wrote any address from first to last.
+bool holdsDataIn(const TExtendedHexResult& result, std::uint64_t first, std::uint64_t last);
 
 // Reads Intel HEX text up to the end record (type 01), which must come; lines after it are not
 // looked at, empty lines are skipped. Data records (00) may come in any order and may overlap

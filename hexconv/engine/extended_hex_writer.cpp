@@ -16,22 +16,26 @@ constexpr std::size_t kPieceSize = 0x40000;
 
 }  // namespace
 
-TExtendedHexWriter::TExtendedHexWriter(TImageSource source, std::uint8_t fill, std::int32_t hex_len)
+TExtendedHexWriter::TExtendedHexWriter(TImageSource source, std::uint8_t fill, std::int32_t hex_len,
+                                       std::uint32_t start)
     : source_(std::move(source)),
       fill_(static_cast<char>(fill)),
       per_line_(static_cast<std::size_t>(std::clamp(hex_len, 1, 255))),
+      start_(start),
+      offset_(start),
       // One more chunk may start when a piece is nearly full: an address record, a data record and
       // the end record.
       buffer_(kPieceSize + recordLineLength(2) + recordLineLength(per_line_) + kEndRecord.size()) {}
 
-TExtendedHexWriter::TExtendedHexWriter(std::string_view bin, std::uint8_t fill, std::int32_t hex_len)
+TExtendedHexWriter::TExtendedHexWriter(std::string_view bin, std::uint8_t fill, std::int32_t hex_len,
+                                       std::uint32_t start)
     : TExtendedHexWriter(
           [bin, given = false]() mutable {
               const std::string_view all = given ? std::string_view() : bin;
               given = true;
               return all;
           },
-          fill, hex_len) {}
+          fill, hex_len, start) {}
 
 std::string_view TExtendedHexWriter::Next() {
     if (finished_) {
@@ -55,7 +59,7 @@ std::string_view TExtendedHexWriter::Next() {
             continue;
         }
         if (!writeChunk(out)) {
-            if (offset_ != 0) {
+            if (offset_ != start_) {
                 out += kEndRecord.copy(out, kEndRecord.size());
             }
             finished_ = true;
@@ -126,8 +130,9 @@ char* TExtendedHexWriter::putChunk(char* out, std::string_view chunk, bool last)
     return out;
 }
 
-std::string extendedBinToHex(std::string_view bin, std::uint8_t fill, std::int32_t hex_len) {
-    TExtendedHexWriter writer(bin, fill, hex_len);
+std::string extendedBinToHex(std::string_view bin, std::uint8_t fill, std::int32_t hex_len,
+                             std::uint32_t start) {
+    TExtendedHexWriter writer(bin, fill, hex_len, start);
     std::string text;
     for (std::string_view piece = writer.Next(); !piece.empty(); piece = writer.Next()) {
         text.append(piece);

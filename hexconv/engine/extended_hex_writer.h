@@ -23,10 +23,12 @@ using TImageSource = std::function<std::string_view()>;
 // thus gives exactly the default engine's text; an empty image gives no text at all.
 class TExtendedHexWriter {
 public:
-    // hex_len below 1 counts as 1, above 255 as 255.
-    TExtendedHexWriter(TImageSource source, std::uint8_t fill, std::int32_t hex_len);
+    // hex_len below 1 counts as 1, above 255 as 255. The image's first byte goes to address start
+    // (its chunks count from there); start and the image must end at or below 4 GiB.
+    TExtendedHexWriter(TImageSource source, std::uint8_t fill, std::int32_t hex_len, std::uint32_t start = 0);
     // The whole image at once; bin must outlive the writer.
-    TExtendedHexWriter(std::string_view bin, std::uint8_t fill, std::int32_t hex_len);
+    TExtendedHexWriter(std::string_view bin, std::uint8_t fill, std::int32_t hex_len,
+                       std::uint32_t start = 0);
 
     // The next piece of text, valid until the next call; empty once all has been handed out.
     std::string_view Next();
@@ -41,11 +43,13 @@ private:
     std::array<char, 255> gathered_{};  // a chunk from more than one piece of the source
     char fill_;
     std::size_t per_line_;
-    std::size_t offset_ = 0;
+    std::size_t start_;
+    std::size_t offset_;
     std::uint32_t upper_ = 0;
     bool finished_ = false;
     LargeBuffer buffer_;
 };
 
 // The whole text at once.
-std::string extendedBinToHex(std::string_view bin, std::uint8_t fill, std::int32_t hex_len);
+std::string extendedBinToHex(std::string_view bin, std::uint8_t fill, std::int32_t hex_len,
+                             std::uint32_t start = 0);

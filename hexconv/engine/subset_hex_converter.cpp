@@ -84,12 +84,15 @@ std::string TSubsetHexConverter::binToHex() {
 std::string TSubsetHexConverter::hexToBin() {
     std::string result;
     status_ = TConvertStatus::csOk;
+    fault_ = TSubsetFault::sfNone;
+    fault_line_ = 0;
     bool end_seen = false;
     const std::string_view text = hex_;
     // Two text digits per byte; holes may need more, and append grows the rest.
     result.reserve(text.size() / 2);
     const auto is_break = [](char c) { return c == '\r' || c == '\n'; };
     std::size_t pos = 0;
+    std::size_t line_number = 1;
     while (pos < text.size()) {
         const std::size_t line_end =
             static_cast<std::size_t>(std::find_if(text.begin() + pos, text.end(), is_break) - text.begin());
@@ -98,8 +101,13 @@ std::string TSubsetHexConverter::hexToBin() {
             end_seen = true;
             break;
         }
+        fault_running_address_ = cur_addr_;
         parseRecord(line, result);
         if (status_ != TConvertStatus::csOk) {
+            fault_line_ = line_number;
+            fault_pos_ = pos;
+            fault_length_ = line.size();
+            fault_ = faultOf(line);
             break;
         }
         if (result.size() > MaxHexToBinSize) {
@@ -110,6 +118,7 @@ std::string TSubsetHexConverter::hexToBin() {
         if (pos < text.size()) {
             pos += (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
         }
+        ++line_number;
     }
     if (status_ == TConvertStatus::csOk && !end_seen) {
         status_ = TConvertStatus::csNoTerminator;
@@ -119,6 +128,29 @@ std::string TSubsetHexConverter::hexToBin() {
         result.clear();
     }
     return result;
+}
+
+// Why the line that parseRecord refused is bad; status_ tells most of it.
+TSubsetFault TSubsetHexConverter::faultOf(std::string_view line) const {
+    switch (status_) {
+        case TConvertStatus::csInvalidCRC:
+            return TSubsetFault::sfBadChecksum;
+        case TConvertStatus::csUnsupportedRec:
+            return TSubsetFault::sfRecordType;
+        default:
+            break;
+    }
+    if (line.empty()) {
+        return TSubsetFault::sfEmptyLine;
+    }
+    unsigned count = 0;
+    unsigned address = 0;
+    unsigned type = 0;
+    if (line[0] == ':' && readField(line, 2, 2, count) && readField(line, 4, 4, address) &&
+        readField(line, 8, 2, type) && address < fault_running_address_) {
+        return TSubsetFault::sfAddressBelow;
+    }
+    return TSubsetFault::sfNotARecord;
 }
 
 void TSubsetHexConverter::parseRecord(std::string_view line, std::string& bytes) {

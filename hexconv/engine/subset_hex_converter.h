@@ -22,6 +22,16 @@ enum class TConvertStatus : std::uint32_t {
     csTooLarge = 5,
 };
 
+// Where and why the last HEX to binary conversion stopped, for a hint after its error.
+enum class TSubsetFault : std::uint8_t {
+    sfNone = 0,
+    sfEmptyLine,
+    sfNotARecord,    // no ':', or a field missing or not hex
+    sfAddressBelow,  // the record's address lies below the end of the record before it
+    sfBadChecksum,
+    sfRecordType,  // a type other than 00, or the end record not written exactly as :00000001FF
+};
+
 // One memory image held both as Intel HEX text and as raw bytes. Assigning one form converts it
 // into the other at once; Status() tells how that conversion ended.
 class TSubsetHexConverter {
@@ -40,6 +50,13 @@ public:
 
     TConvertStatus Status() const { return status_; }
 
+    // After a HEX text that did not convert: the fault, its line (from 1), the line's text (a
+    // view into HEX()) and, for sfAddressBelow, the running address that the record fell below.
+    TSubsetFault Fault() const { return fault_; }
+    std::size_t FaultLine() const { return fault_line_; }
+    std::string_view FaultText() const { return std::string_view(hex_).substr(fault_pos_, fault_length_); }
+    std::uint16_t FaultRunningAddress() const { return fault_running_address_; }
+
     std::uint8_t Fill() const { return fill_; }
     void SetFill(std::uint8_t value) { fill_ = value; }
 
@@ -51,6 +68,7 @@ private:
     std::string hexToBin();
     std::string binToHex();
     void parseRecord(std::string_view line, std::string& bytes);
+    TSubsetFault faultOf(std::string_view line) const;
     void appendFill(std::string& s, std::size_t n);
 
     std::uint16_t cur_addr_ = 0;
@@ -59,4 +77,9 @@ private:
     std::int32_t hex_len_ = 16;
     TConvertStatus status_ = TConvertStatus::csOk;
     std::string hex_;
+    TSubsetFault fault_ = TSubsetFault::sfNone;
+    std::size_t fault_line_ = 0;
+    std::size_t fault_pos_ = 0;
+    std::size_t fault_length_ = 0;
+    std::uint16_t fault_running_address_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <exception>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -34,6 +35,14 @@ void usage(Console& console, void (Console::*stream)(std::string_view)) {
         "    -r = Read EEPROM\n"
         "    -v = Verify EEPROM\n"
         "\n");
+}
+
+// The parts of the type table that the usage text, fixed as it is, does not name.
+void moreTypesUsage(Console& console) {
+    console.write("More EEPROM types:\n   ");
+    for (size_t row = USAGE_TEXT_EEPROM_TYPES; row < std::size(eepromTypes); row++) {
+        console.print(" %s%s", eepromTypes[row].name, row + 1 < std::size(eepromTypes) ? "," : "\n\n");
+    }
 }
 
 // The words that choose boards, which --help describes after the usage text.
@@ -185,6 +194,7 @@ int runCommandLine(int argc, char** argv, Console& console, const BoardService& 
     // Only as the one word: anywhere else they are words like any other.
     if (argc == 2 && std::string_view(argv[1]) == "--help") {
         usage(console, &Console::write);
+        moreTypesUsage(console);
         boardUsage(console);
         return EXIT_DONE;
     }

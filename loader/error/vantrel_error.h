@@ -50,6 +50,8 @@ public:
     // What the user can do about it; empty for most errors.
     const std::string& advice() const { return advice_text; }
     void setAdvice(std::string text) { advice_text = std::move(text); }
+    // One more line of it, after those it has.
+    void addAdvice(const std::string& line) { advice_text += (advice_text.empty() ? "" : "\n") + line; }
 
     // The backup that holds the EEPROM's old contents, once a programming run has saved it;
     // empty before.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -12,11 +13,17 @@ struct EepromTypes {
     EepromRequest eepromAccessType;
 };
 
+// The first six rows are those of the usage text, in its order; the parts added later follow.
 inline constexpr EepromTypes eepromTypes[] = {
     {"24LC01", 128, EepromRequest_Small},    {"24LC02", 256, EepromRequest_Small},
     {"24LC04", 512, EepromRequest_Small},    {"24LC64", 8192, EepromRequest_Large},
     {"24LC128", 16384, EepromRequest_Large}, {"M24128", 16384, EepromRequest_Large},
+    {"24LC08", 1024, EepromRequest_Small},   {"24LC16", 2048, EepromRequest_Small},
+    {"24LC32", 4096, EepromRequest_Large},   {"24LC256", 32768, EepromRequest_Large},
+    {"24LC512", 65536, EepromRequest_Large},
 };
+// How many rows the usage text names.
+inline constexpr size_t USAGE_TEXT_EEPROM_TYPES = 6;
 
 // The row whose name equals `name` without regard to ASCII case, or nullptr.
 const EepromTypes* getEepromType(std::string_view name);

@@ -67,7 +67,8 @@ void releaseProcessorReset(ControlPipe& pipe) {
     downloadBlockToTargetRam(pipe, CPUCS_ADDRESS, {&run, 1});
 }
 
-void startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware, ProgressSink& progress) {
+std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
+                                              ProgressSink& progress) {
     resetProcessor(pipe);
     downloadToTargetRam(pipe, 0, firmware, progress);
 
@@ -83,7 +84,7 @@ void startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware, Progres
 
     releaseProcessorReset(pipe);
     // The firmware needs a moment to set itself up before it serves the EEPROM requests.
-    pipe.settle(std::chrono::milliseconds(100));
+    return awaitFirmware(pipe);
 }
 
 void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, EepromRequest request,

@@ -5,6 +5,7 @@
 
 #include "fx2/control_pipe.h"
 #include "fx2/eeprom_types.h"
+#include "fx2/firmware_identity.h"
 #include "fx2/progress_sink.h"
 
 // The FX2 protocol of vantrel: target RAM and the CPU reset through the chip's own request 0xA0,
@@ -26,9 +27,12 @@ void resetProcessor(ControlPipe& pipe);
 void releaseProcessorReset(ControlPipe& pipe);
 
 // Holds the CPU, writes `firmware` to RAM from address 0, reads it back and, when it came back
-// the same, starts it and lets it settle for 100 ms. A differing read-back throws "Firmware verify
-// failed" with the CPU still held: starting a corrupted image could do anything to the board.
-void startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware, ProgressSink& progress);
+// the same, starts it and waits until it serves requests (awaitFirmware): returns its identity,
+// or nullopt for a firmware that does not tell it, which has had its 100 ms. A differing
+// read-back throws "Firmware verify failed" with the CPU still held: starting a corrupted image
+// could do anything to the board.
+std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
+                                              ProgressSink& progress);
 
 // The EEPROM from byte address 0, as long as `eeprom` is; `request` says the part's address width.
 void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, EepromRequest request,

@@ -7,7 +7,7 @@ void FailureOutcomePipe::controlTransfer(uint8_t request_type, uint8_t request, 
     try {
         pipe_.controlTransfer(request_type, request, value, index, data);
     } catch (VantrelError& error) {
-        error.setAdvice(outcome_);
+        error.addAdvice(outcome_);
         throw;
     }
 }

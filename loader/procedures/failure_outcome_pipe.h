@@ -4,8 +4,8 @@
 
 #include "fx2/control_pipe.h"
 
-// A control pipe onto another that adds to the error of a failed transfer, as its line of
-// advice, what the failure leaves behind: while the EEPROM is written or read back, the user
+// A control pipe onto another that adds to the error of a failed transfer, as a line of
+// advice after any it has, what the failure leaves behind: while the EEPROM is written or read back, the user
 // must learn that it has changed and which file holds its old contents.
 class FailureOutcomePipe : public ControlPipe {
 public:

@@ -7,6 +7,8 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -167,7 +169,9 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
         failure = errorKind(error);
         if (const auto* own = dynamic_cast<const VantrelError*>(&error);
             own != nullptr && !own->advice().empty()) {
-            out.line(own->advice());
+            // Each line of it under the board's port path.
+            std::istringstream advice(own->advice());
+            for (std::string line; std::getline(advice, line);) out.line(line);
         }
         if (const std::string saved = savedBackup(error); !saved.empty()) {
             out.line(backupLine(saved));

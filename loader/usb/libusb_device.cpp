@@ -1,6 +1,7 @@
 #include "usb/libusb_device.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <string>
 #include <thread>
@@ -57,6 +58,13 @@ private:
         throw VantrelError(ErrorKind::NoBoard, "No device found at port %s", device.port_path.c_str());
     }
 };
+
+// Said after the error line of a transfer that the board's leaving ended, whatever code the host
+// controller gave it.
+constexpr const char* UNPLUGGED_LINE = "The board was unplugged during the transfer";
+
+// How long a host may take to notice that a board left once a transfer failed on it.
+constexpr std::chrono::milliseconds UNPLUG_NOTICE_TIME{1000};
 
 }  // namespace
 
@@ -166,6 +174,10 @@ Libusb::Device_Internal::Device_Internal(const AttachedDevice& device) {
 }
 
 Libusb::Device_Internal::~Device_Internal() {
+    // Released rather than left to the close: with auto-detach on, the release is what gives the
+    // board back to the kernel driver that the claim took it from. A board that is gone answers
+    // NO_DEVICE, which changes nothing here.
+    libusb_release_interface(libusbDeviceHandle, 0);
     libusb_close(libusbDeviceHandle);
     libusbDeviceHandle = nullptr;
 }
@@ -183,10 +195,31 @@ void Libusb::Device_Internal::controlTransfer(uint8_t request_type, uint8_t bReq
     const int rc = libusb_control_transfer(libusbDeviceHandle, request_type, bRequest, wValue, wIndex,
                                            data.data(), wLength, timeoutValue);
     if (rc < 0) {
-        throw controlTransferFailed(rc);
+        VantrelError error = controlTransferFailed(rc);
+        if (isUnplugged(rc)) {
+            error.addAdvice(UNPLUGGED_LINE);
+        }
+        throw error;
     }
     if (rc != wLength) {
         throw shortControlTransfer(rc);
+    }
+}
+
+bool Libusb::Device_Internal::isUnplugged(int transfer_rc) const {
+    if (transfer_rc == LIBUSB_ERROR_NO_DEVICE) return true;
+    if (transfer_rc != LIBUSB_ERROR_IO && transfer_rc != LIBUSB_ERROR_OTHER) return false;
+    // A host controller whose port loses the board mid-transfer may end the transfer with a
+    // protocol error (IO: dummy_hcd gives EPROTO) before the hub's disconnect reaches usbfs; the
+    // device leaves sysfs a moment later. Reading the configuration sends nothing to the board:
+    // libusb takes it from sysfs, and answers NO_DEVICE once the device has gone.
+    const auto give_up = std::chrono::steady_clock::now() + UNPLUG_NOTICE_TIME;
+    while (true) {
+        int configuration = 0;
+        if (libusb_get_configuration(libusbDeviceHandle, &configuration) == LIBUSB_ERROR_NO_DEVICE)
+            return true;
+        if (std::chrono::steady_clock::now() >= give_up) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 }
 

@@ -29,6 +29,9 @@ public:
         void settle(std::chrono::milliseconds duration) override;
 
     private:
+        // Whether a transfer that ended in `transfer_rc` ended because the board left the bus.
+        bool isUnplugged(int transfer_rc) const;
+
         LibusbDeviceHandle libusbDeviceHandle = nullptr;
     };
 

@@ -44,7 +44,8 @@ Board::Circuit::Circuit(Board& board)
                     milliseconds(board.config_.write_cycle_ms), board.config_.address_pins),
       chip(ChipSetup{board.config_.runs_firmware, board.config_.corrupted_readback_address,
                      board.services_.trace, board.services_.board_number,
-                     [&board](const std::string& text) { board.reportFault(text); }},
+                     [&board](const std::string& text) { board.reportFault(text); },
+                     board.config_.skip_counted_waits},
            i2c_bus) {
     const bool eeprom = board.config_.eeprom_present;
     if (eeprom && board.config_.eeprom_at_boot) i2c_bus.attach(serial_eeprom);
@@ -66,6 +67,13 @@ Board::Board(const BoardConfig& config, BoardServices services)
 void Board::powerCycle() {
     std::lock_guard lock(mutex_);
     circuit_ = std::make_unique<Circuit>(*this);
+}
+
+std::optional<TransferResult> Board::failureOfNextTransfer() const {
+    std::lock_guard lock(mutex_);
+    if (config_.failure && config_.failure->transfer_number == transfers_seen_ + 1)
+        return config_.failure->result;
+    return std::nullopt;
 }
 
 TransferOutcome Board::controlTransfer(const SetupPacket& setup, std::span<const std::uint8_t> out_data) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -56,6 +57,10 @@ public:
 
     // `out_data` is the data stage the host sends (ignored for IN requests).
     TransferOutcome controlTransfer(const SetupPacket& setup, std::span<const std::uint8_t> out_data);
+
+    // The failure injected into the next control transfer, if any: a host side that must take
+    // or refuse a data stage before the board has the request can learn from it what to do.
+    std::optional<TransferResult> failureOfNextTransfer() const;
 
     // The board's simulated time since it was last powered up.
     SimTime now() const;

@@ -49,6 +49,9 @@ struct BoardConfig {
     // True: the emulated CPU runs the firmware loaded into RAM; false: our C++ firmware model
     // answers in its place.
     bool runs_firmware = true;
+    // False: the firmware's counted waits run round by round instead of being skipped to their
+    // end or the next I2C event; the tests compare the two.
+    bool skip_counted_waits = true;
     // The port it is plugged into, as sysfs names the device: "1-2", or "1-4.2" behind a hub.
     std::string port;
     // False: the board is plugged in only later, after `arrive_after_ms` or when told to.

@@ -18,6 +18,45 @@ constexpr std::uint8_t OPCODE_LJMP = 0x02;
 constexpr std::uint8_t OPCODE_SJMP = 0x80;
 constexpr std::uint8_t AJMP_LOW_BITS = 0x01;
 
+// Whether an instruction of a counted wait's round cannot see register `counter` of the bank in
+// use (nor change anything but A, PSW's flags, DPTR and the other registers, which the round
+// leaves as it found them): a poll, a test of what it read, a jump, a move between A and another
+// register.
+bool blindToCounter(std::uint8_t opcode, unsigned counter) {
+    const unsigned rn = opcode & 0x07u;
+    switch (opcode & 0xF8u) {
+        case 0xE8:  // MOV A,Rn
+        case 0xF8:  // MOV Rn,A
+            return rn != counter;
+        default:
+            break;
+    }
+    switch (opcode) {
+        case 0x00:  // NOP
+        case 0x02:  // LJMP
+        case 0x20:  // JB bit (bit addresses never reach the register banks)
+        case 0x30:  // JNB bit
+        case 0x40:  // JC
+        case 0x44:  // ORL A,#
+        case 0x50:  // JNC
+        case 0x54:  // ANL A,#
+        case 0x60:  // JZ
+        case 0x64:  // XRL A,#
+        case 0x70:  // JNZ
+        case 0x74:  // MOV A,#
+        case 0x80:  // SJMP
+        case 0x90:  // MOV DPTR,#
+        case 0xB4:  // CJNE A,#
+        case 0xE0:  // MOVX A,@DPTR
+            return true;
+        case 0xE2:  // MOVX A,@R0
+        case 0xE3:  // MOVX A,@R1
+            return (opcode & 1u) != counter;
+        default:
+            return (opcode & 0x1Fu) == 0x01;  // AJMP
+    }
+}
+
 bool isRelativeJumpOnUnchangedState(std::uint8_t opcode) {
     // JB, JNB, JC, JNC, JZ, JNZ: jumping to itself they change nothing, so only an interrupt
     // can end the loop (JBC and DJNZ/CJNE change state and are left out).
@@ -208,6 +247,9 @@ void Fx2Chip::run(SimTime deadline, bool until_transfer_ends) {
     self_jumps_ = 0;
     poll_.reset();
     visits_.fill(std::nullopt);
+    round_length_ = 0;
+    last_poll_pc_.reset();
+    run_deadline_ = deadline;
     while (cpu_ == Cpu::Running && clock_.now < deadline) {
         if (until_transfer_ends && endpoint0_.progress() != Endpoint0::Progress::Pending) return;
         if (clock_.now >= i2c_.nextEventTime()) {
@@ -239,6 +281,8 @@ void Fx2Chip::stepOnce() {
     const std::uint16_t pc = core_->pc();
     const SimTime started = clock_.now;
     const std::uint8_t sp_before = core_->sp();
+    if (round_length_ < MAX_ROUND) round_pcs_[round_length_] = pc;
+    ++round_length_;
     const unsigned cycles = core_->step();
     if (core_->fault() != Mcs51Fault::None) {
         reportFault();
@@ -311,23 +355,90 @@ void Fx2Chip::checkSpin() {
                    core_->readSfr(Mcs51Core::kB), core_->psw(), core_->sp(), static_cast<std::uint8_t>(dptr),
                    static_cast<std::uint8_t>(dptr >> 8)}};
     for (unsigned r = 0; r < 8; ++r)
-        site.registers[7 + r] = core_->readIram(static_cast<std::uint8_t>(bank + r));
+        site.registers[8 + r] = core_->readIram(static_cast<std::uint8_t>(bank + r));
     poll_.reset();
+    // The round since the last poll, when that poll was this one.
+    const bool whole_round = last_poll_pc_ == pc && round_length_ <= MAX_ROUND;
+    last_poll_pc_ = pc;
+    const std::size_t round_length = round_length_;
+    round_length_ = 0;
     for (std::optional<PollVisit>& visit : visits_) {
         if (!visit || visit->site.pc != site.pc || visit->site.address != site.address) continue;
+        const SimTime period = clock_.now - visit->time;
+        std::optional<unsigned> counted;
         if (visit->site == site) {
             Mcs51State state = core_->state();
-            if (visit->state == state) startSpinning(clock_.now - visit->time);
+            if (visit->state == state) startSpinning(period);
+            visit->state = std::move(state);
+        } else if (const std::optional<unsigned> counter = countedRegister(visit->site, site);
+                   counter && whole_round && setup_.skip_counted_waits &&
+                   roundCountsOnlyIn(*counter, round_length)) {
+            Mcs51State state = core_->state();
+            if (visit->state) {
+                Mcs51State expected = *visit->state;
+                --expected.iram[bank + *counter];
+                expected.pc = state.pc;
+                if (expected == state) counted = counter;
+            }
             visit->state = std::move(state);
         } else {
             visit->state.reset();
         }
         visit->site = site;
         visit->time = clock_.now;
+        if (counted && skipCountedRounds(*counted, period)) {
+            visit->site.registers[8 + *counted] = core_->readIram(static_cast<std::uint8_t>(bank + *counted));
+            visit->state = core_->state();
+            visit->time = clock_.now;
+        }
         return;
     }
     visits_[next_visit_slot_] = PollVisit{site, clock_.now, std::nullopt};
     next_visit_slot_ = (next_visit_slot_ + 1) % visits_.size();
+}
+
+std::optional<unsigned> Fx2Chip::countedRegister(const PollSite& before, const PollSite& now) {
+    // The same poll of the same value with nothing in between, and of the registers only one of
+    // R0-R7 changed, by one down.
+    if (before.value != now.value || before.generation != now.generation) return std::nullopt;
+    if (!std::equal(before.registers.begin(), before.registers.begin() + 8, now.registers.begin()))
+        return std::nullopt;
+    std::optional<unsigned> counter;
+    for (unsigned r = 0; r < 8; ++r) {
+        const std::uint8_t was = before.registers[8 + r];
+        const std::uint8_t is = now.registers[8 + r];
+        if (was == is) continue;
+        if (counter || static_cast<std::uint8_t>(was - 1) != is) return std::nullopt;
+        counter = r;
+    }
+    return counter;
+}
+
+bool Fx2Chip::roundCountsOnlyIn(unsigned counter, std::size_t round_length) const {
+    unsigned countdowns = 0;
+    for (std::size_t i = 0; i < round_length; ++i) {
+        const std::uint8_t opcode = ram_[round_pcs_[i]];
+        if (opcode == 0xD8 + counter) {  // DJNZ Rn
+            ++countdowns;
+        } else if (!blindToCounter(opcode, counter)) {
+            return false;
+        }
+    }
+    return countdowns == 1;
+}
+
+bool Fx2Chip::skipCountedRounds(unsigned counter, SimTime period) {
+    // Each round's DJNZ jumps back while the counter it finds is not 1; the round that finds 1
+    // falls through and runs. Rounds must also end by the next event and the end of the run.
+    const auto address = static_cast<std::uint8_t>((core_->psw() & 0x18u) + counter);
+    const std::uint8_t value = core_->readIram(address);
+    SimTime rounds = static_cast<std::uint8_t>(value - 1);
+    const SimTime until = std::min(i2c_.nextEventTime(), run_deadline_);
+    rounds = until > clock_.now ? std::min(rounds, (until - clock_.now) / period) : 0;
+    if (rounds == 0) return false;
+    core_->writeIram(address, static_cast<std::uint8_t>(value - rounds));
+    clock_.now += rounds * period;
+    return true;
 }
 
 void Fx2Chip::startSpinning(SimTime period) {

@@ -14,6 +14,13 @@
 //   jumps to itself, or in PCON's idle mode: then it would repeat the same loop until the next I2C
 //   event, so the clock moves on by whole rounds of that loop to the last one that starts before
 //   the event, which gives the same result as running them; without an event the run ends.
+// - A counted wait, a poll loop that counts its rounds down with DJNZ on a register (as a
+//   bounded wait does), comes round the same but for its counter, and only the DJNZ looks at the
+//   counter. When two rounds in a row show that (the same poll site, value and state but the
+//   counter one less, no write or chip event, every instruction of the round one that cannot see
+//   the counter), the rounds up to the counter's last, the next I2C event or the end of the run,
+//   whichever comes first, are skipped: the counter goes down by their number and the clock on by
+//   their time, which is what running them gives.
 // - Until the host first holds the CPU, the chip runs the boot EEPROM's firmware, which is not
 //   ours and answers no vendor request: they stall. A request for a CPU held in reset, or one
 //   stopped by a fault, is never answered.
@@ -50,6 +57,8 @@ struct ChipSetup {
     int board_number = 1;
     // Receives the one-line report of a CPU fault.
     std::function<void(const std::string&)> report_fault;
+    // False: counted waits run round by round (see Fx2Chip).
+    bool skip_counted_waits = true;
 };
 
 class Fx2Chip final : private Mcs51Bus {
@@ -111,6 +120,13 @@ private:
     // After an instruction that polled: spins when the loop has come round unchanged.
     void checkSpin();
     void startSpinning(SimTime period);
+    // At a poll that came round as a counted wait on register `counter` of the bank in use, one
+    // round of `period` after the last: skips the rounds that would run the same; false when
+    // none would.
+    bool skipCountedRounds(unsigned counter, SimTime period);
+    // Whether the round just run (the first `round_length` of round_pcs_) is a counted wait on
+    // register `counter`: one DJNZ on it and nothing else that can see it.
+    bool roundCountsOnlyIn(unsigned counter, std::size_t round_length) const;
     void raiseInterrupt(std::uint8_t exif_bit);
     void updateAutovector();
     void updateClockSpeed();
@@ -156,18 +172,28 @@ private:
         std::uint8_t value;
         std::uint64_t generation;
         // PC, A, B, PSW, SP, DPTR and R0-R7 of the register bank in use.
-        std::array<std::uint8_t, 15> registers;
+        std::array<std::uint8_t, 16> registers;
         bool operator==(const PollSite&) const = default;
     };
+    // The register of R0-R7 that alone changed between two visits of a poll site, by one down.
+    static std::optional<unsigned> countedRegister(const PollSite& before, const PollSite& now);
     struct PollVisit {
         PollSite site;
         SimTime time;
-        // Taken when the visit before had the same site and registers.
+        // Taken when the visit before had the same site and registers, or the same but for one
+        // register one less (a counted wait).
         std::optional<Mcs51State> state;
     };
     std::uint64_t generation_ = 0;
     // The poll made by the instruction now running, if any.
     std::optional<std::pair<std::uint16_t, std::uint8_t>> poll_;
+    // The instructions run since the last poll, and where that poll was: a counted wait's round.
+    static constexpr std::size_t MAX_ROUND = 16;
+    std::array<std::uint16_t, MAX_ROUND> round_pcs_{};
+    std::size_t round_length_ = 0;
+    std::optional<std::uint16_t> last_poll_pc_;
+    // Where the current run ends.
+    SimTime run_deadline_ = 0;
     // The last visits to the few poll sites that a loop may take turns at.
     std::array<std::optional<PollVisit>, 4> visits_{};
     std::size_t next_visit_slot_ = 0;

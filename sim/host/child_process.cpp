@@ -31,10 +31,10 @@ void dropPermissionOverride(gpointer) {
 
 }  // namespace
 
-std::vector<std::string> commandEnvironment() {
+std::vector<std::string> commandEnvironment(const std::string& uevent_names_library) {
     gchar** environment = g_get_environ();
     const gchar* preload = g_environ_getenv(environment, "LD_PRELOAD");
-    std::string new_preload = PRELOAD_LIBRARY;
+    std::string new_preload = uevent_names_library + ":" + PRELOAD_LIBRARY;
     if (preload != nullptr && *preload != '\0') new_preload += std::string(":") + preload;
     environment = g_environ_setenv(environment, "LD_PRELOAD", new_preload.c_str(), TRUE);
 

@@ -6,9 +6,10 @@
 namespace fx2sim {
 
 // The environment of the command under test: this process's own (which holds the testbed's
-// UMOCKDEV_DIR) with the umockdev preload library in front of LD_PRELOAD and ASan's link
-// order check switched off, as the preload library would otherwise come before ASan's runtime.
-std::vector<std::string> commandEnvironment();
+// UMOCKDEV_DIR) with `uevent_names_library` (writeUeventNamesLibrary) and the umockdev preload
+// library, in this order, in front of LD_PRELOAD, and ASan's link order check switched off, as
+// the preload libraries would otherwise come before ASan's runtime.
+std::vector<std::string> commandEnvironment(const std::string& uevent_names_library);
 
 enum class FilePermissions {
     // The command keeps whatever this process may do.

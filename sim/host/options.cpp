@@ -179,9 +179,9 @@ private:
     std::optional<std::string> attached_value_;
 };
 
-}  // namespace
+enum class CommandWanted { Yes, No };
 
-SimOptions parseOptions(const std::vector<std::string>& args) {
+SimOptions parse(const std::vector<std::string>& args, CommandWanted wanted) {
     SimOptions options;
     ArgumentReader reader(args);
     auto current_board = [&options]() -> BoardConfig& {
@@ -195,7 +195,7 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
     std::vector<std::size_t> pins_given;
     while (!reader.done()) {
         const std::string option = reader.take();
-        if (option == "--") {
+        if (option == "--" && wanted == CommandWanted::Yes) {
             saw_separator = true;
             break;
         }
@@ -266,22 +266,24 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
             options.log_file = reader.valueOf(option);
         } else if (option == "--trace") {
             options.trace_file = reader.valueOf(option);
-        } else if (!option.starts_with('-')) {
+        } else if (!option.starts_with('-') && wanted == CommandWanted::Yes) {
             throw OptionError("missing '--' before the command '" + option + "'");
         } else {
             throw OptionError("unknown option '" + option + "'");
         }
     }
-    if (!saw_separator) throw OptionError("missing '--' before the command to run");
-    options.command = reader.rest();
-    if (options.command.empty()) throw OptionError("no command given after '--'");
+    if (wanted == CommandWanted::Yes) {
+        if (!saw_separator) throw OptionError("missing '--' before the command to run");
+        options.command = reader.rest();
+        if (options.command.empty()) throw OptionError("no command given after '--'");
+    }
     if (options.boards.empty()) options.boards.emplace_back();
     for (const std::size_t index : pins_given) {
         const EepromPart& part = *options.boards[index].eeprom_part;
         if (part.hasTwoByteAddress()) {
             throw OptionError(
                 "--eeprom-address-pins is for the parts with a one-byte word address "
-                "(24LC01 24LC02 24LC04), not for the " +
+                "(24LC01 24LC02 24LC04 24LC08 24LC16), not for the " +
                 std::string(part.name));
         }
     }
@@ -294,6 +296,16 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
     }
     assignPorts(options.boards);
     return options;
+}
+
+}  // namespace
+
+SimOptions parseOptions(const std::vector<std::string>& args) {
+    return parse(args, CommandWanted::Yes);
+}
+
+SimOptions parseBoardOptions(const std::vector<std::string>& args) {
+    return parse(args, CommandWanted::No);
 }
 
 }  // namespace fx2sim

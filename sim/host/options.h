@@ -32,4 +32,8 @@ public:
 // OptionError with a one-line reason.
 SimOptions parseOptions(const std::vector<std::string>& args);
 
+// The same options without a command (and no "--"), for a program that serves its boards
+// otherwise than to a command of its own.
+SimOptions parseBoardOptions(const std::vector<std::string>& args);
+
 }  // namespace fx2sim

@@ -62,10 +62,18 @@ std::uint32_t filterHash(std::string_view text) {
     return hash;
 }
 
+bool allDigits(std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// event<fd> as umockdev binds it, event<fd>-<pid> once sim/preload has given it a name of its own.
 bool isListener(const std::filesystem::directory_entry& entry) {
     const std::string name = entry.path().filename().string();
-    return name.size() > 5 && name.starts_with("event") &&
-           name.find_first_not_of("0123456789", 5) == std::string::npos;
+    if (!name.starts_with("event")) return false;
+    const std::string_view rest = std::string_view(name).substr(5);
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos) return allDigits(rest);
+    return allDigits(rest.substr(0, dash)) && allDigits(rest.substr(dash + 1));
 }
 
 // Returns the errno of a failed send, 0 when it went out.

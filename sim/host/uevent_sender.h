@@ -19,9 +19,10 @@ struct Uevent {
 // Tells the processes under the testbed that a device came or went, as udev's monitor does, so
 // that libusb's hotplug handling (and with it libusb_get_device_list) sees it. The preload
 // library turns each uevent netlink socket such a process opens into a Unix socket named
-// event<fd> in the testbed's root, and hands what arrives there on as from udev; the message
-// goes to each of them in libudev's own format. umockdev's own sender would look the device up
-// in /sys, which is the testbed's only for a process under the preload library, and fx2sim is not.
+// event<fd> in the testbed's root (event<fd>-<pid> once renamed by sim/preload), and hands what
+// arrives there on as from udev; the message goes to each of them in libudev's own format. umockdev's own
+// sender would look the device up in /sys, which is the testbed's only for a process under the preload
+// library, and fx2sim is not.
 class UeventSender {
 public:
     explicit UeventSender(std::string root_dir) : root_dir_(std::move(root_dir)) {}

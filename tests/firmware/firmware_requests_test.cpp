@@ -123,7 +123,7 @@ TEST(FirmwareRequests, RequestsItDoesNotServeStallAndTheNextIsServed) {
     const Bytes contents = pattern(256, 3);
 
     const auto run = probe("24LC02", contents,
-                           {"in:B0:0000:1", "out:A3:0000:00", "in:A2:01F0:20", "in:A2:0000:41",
+                           {"in:B0:0000:1", "out:A3:0000:00", "in:A2:07F0:20", "in:A2:0000:41",
                             "out:A9:0000:" + hexDigits(pattern(65, 4)), "in:A9:0000:0",
                             "out:A2:0000:", "in:A2:00FE:2", "in:A2:0007:1"});
 
@@ -137,8 +137,9 @@ TEST(FirmwareRequests, RequestsItDoesNotServeStallAndTheNextIsServed) {
 // The boot loader leaves in I2CS which kind of part it found. A request of the other kind would
 // land in the part at an address made of its own bytes (a small part that ignores its address
 // pins answers 0x51 too, a large part sits at 0x51), so it stalls in both directions and touches
-// nothing; so does a small-part range past 0x1FF, which would wrap into a small part or reach
-// another device. Requests of the part's own kind are served.
+// nothing; so does a small-part range past 0x7FF (the end of the largest small part, the
+// 24LC16), which would wrap into a small part or reach another device. Requests of the part's own kind are
+// served.
 TEST(FirmwareRequests, RequestOfTheOtherKindThanTheBootLoaderFoundStalls) {
     const struct {
         const char* part;
@@ -147,11 +148,14 @@ TEST(FirmwareRequests, RequestOfTheOtherKindThanTheBootLoaderFoundStalls) {
         const char* own;
         const char* other;
     } boards[] = {
-        {"24LC01", "ignored", 128, "A2", "A9"}, {"24LC01", "decoded", 128, "A2", "A9"},
-        {"24LC02", "ignored", 256, "A2", "A9"}, {"24LC02", "decoded", 256, "A2", "A9"},
-        {"24LC04", "ignored", 512, "A2", "A9"}, {"24LC04", "decoded", 512, "A2", "A9"},
-        {"24LC64", nullptr, 8192, "A9", "A2"},  {"24LC128", nullptr, 16384, "A9", "A2"},
-        {"M24128", nullptr, 16384, "A9", "A2"},
+        {"24LC01", "ignored", 128, "A2", "A9"},  {"24LC01", "decoded", 128, "A2", "A9"},
+        {"24LC02", "ignored", 256, "A2", "A9"},  {"24LC02", "decoded", 256, "A2", "A9"},
+        {"24LC04", "ignored", 512, "A2", "A9"},  {"24LC04", "decoded", 512, "A2", "A9"},
+        {"24LC08", "ignored", 1024, "A2", "A9"}, {"24LC08", "decoded", 1024, "A2", "A9"},
+        {"24LC16", "ignored", 2048, "A2", "A9"}, {"24LC32", nullptr, 4096, "A9", "A2"},
+        {"24LC64", nullptr, 8192, "A9", "A2"},   {"24LC128", nullptr, 16384, "A9", "A2"},
+        {"M24128", nullptr, 16384, "A9", "A2"},  {"24LC256", nullptr, 32768, "A9", "A2"},
+        {"24LC512", nullptr, 65536, "A9", "A2"},
     };
     const std::string data = hexDigits(pattern(9, 4));
     for (const auto& b : boards) {
@@ -165,7 +169,7 @@ TEST(FirmwareRequests, RequestOfTheOtherKindThanTheBootLoaderFoundStalls) {
         const auto run =
             probe(b.part, contents,
                   {"out:" + other + ":0123:" + data, "in:" + other + ":0000:8",
-                   "out:" + other + ":0000:", "out:A2:0200:" + data, "in:A2:01F8:9", "in:" + own + ":0000:8"},
+                   "out:" + other + ":0000:", "out:A2:0800:" + data, "in:A2:07F8:9", "in:" + own + ":0000:8"},
                   options);
 
         EXPECT_EQ(run.answers, (std::vector<std::string>{
@@ -198,6 +202,94 @@ TEST(FirmwareRequests, WithoutEepromBothKindsAreTriedAndNothingAnswers) {
     const std::string cd = "8 " + hexDigits(Bytes(8, 0xCD));
     EXPECT_EQ(std::vector<std::string>(lines.end() - static_cast<std::ptrdiff_t>(steps.size()), lines.end()),
               (std::vector<std::string>{cd, cd, STALL, STALL, STALL + " "}));
+}
+
+// Request C6: the identity, what the boot loader found, which of 0x50-0x57 answer, the page size
+// of writes and the I2C clock (firmware/README.md has the layout). The clock is 400 kHz only
+// where the boot EEPROM's record asks for it in bit 0 of its configuration byte (C0 records here,
+// whose ids are those the probe opens; a C2 record would boot a firmware of its own).
+TEST(FirmwareRequests, IdentifyTellsWhatTheFirmwareFoundOnTheBoard) {
+    const auto boot_record = [](uint8_t first, uint8_t config, size_t size) {
+        Bytes contents(size, 0xFF);
+        const Bytes record{first, 0xB4, 0x04, 0x13, 0x86, 0x00, 0x00, config};
+        std::copy(record.begin(), record.end(), contents.begin());
+        return contents;
+    };
+    const struct {
+        const char* part;
+        const char* pins;
+        Bytes contents;
+        // boot finding, acknowledge map, page sizes, clock, what chose it
+        const char* answer;
+    } boards[] = {
+        {"24LC02", "ignored", Bytes(256, 0xFF), "01 FF 00 08 20 01 00"},
+        {"24LC02", "decoded", Bytes(256, 0xFF), "01 01 00 08 20 01 00"},
+        {"24LC04", "decoded", Bytes(512, 0xFF), "01 03 00 08 20 01 00"},
+        {"24LC08", "decoded", Bytes(1024, 0xFF), "01 0F 00 08 20 01 00"},
+        {"24LC16", "decoded", Bytes(2048, 0xFF), "01 FF 00 08 20 01 00"},
+        {"24LC128", nullptr, Bytes(16384, 0xFF), "02 02 00 08 20 01 00"},
+        {"24LC02", "decoded", boot_record(0xC0, 0x01, 256), "01 01 00 08 20 04 01"},
+        {"24LC64", nullptr, boot_record(0xC0, 0x81, 8192), "02 02 00 08 20 04 01"},
+        {"24LC64", nullptr, boot_record(0xC0, 0x80, 8192), "02 02 00 08 20 01 00"},
+        // Bit 0 of a byte 7 that belongs to no boot record asks for nothing.
+        {"24LC64", nullptr, boot_record(0xB2, 0x01, 8192), "02 02 00 08 20 01 00"},
+    };
+    for (const auto& b : boards) {
+        SCOPED_TRACE(std::string(b.part) + " " +
+                     hexDigits(Bytes(b.contents.begin(), b.contents.begin() + 8)));
+        std::vector<std::string> options;
+        if (b.pins != nullptr) options = {"--eeprom-address-pins", b.pins};
+        std::string expected = b.answer;
+        std::erase(expected, ' ');
+        // Asked again with a new probe first, and with room for more than there is.
+        const auto run = probe(b.part, b.contents, {"in:C6:0000:C", "in:C6:0001:10"}, options);
+        EXPECT_EQ(run.answers, (std::vector<std::string>{"12 454101"
+                                                         "0100" +
+                                                             expected,
+                                                         "12 454101"
+                                                         "0100" +
+                                                             expected}));
+        EXPECT_EQ(run.eeprom, b.contents);
+    }
+
+    test_support::TempDir dir;
+    std::vector<std::string> argv{FX2SIM_PATH, "--cpu=8051",   "--no-eeprom",
+                                  "--",        USB_PROBE_PATH, "04B4:8613"};
+    const auto load = firmwareLoadSteps();
+    argv.insert(argv.end(), load.begin(), load.end());
+    argv.push_back("in:C6:0000:C");
+    const auto result = test_support::runProcess(argv);
+    EXPECT_TRUE(
+        result.out.ends_with("\n12 4541010100"
+                             "00000008200100\n"))
+        << result.out;
+}
+
+// The host's settings (OUT C6, wValue: the I2C clock in 100 kHz steps in the high byte, the page
+// size in the low one) take effect on the next request; anything the firmware cannot use stalls
+// and changes nothing. A page size larger than the part's wraps inside its page, which shows
+// that writes use it: a 24LC64 (32-byte pages) written with 64-byte pages keeps only the second
+// half of the block, over the first.
+TEST(FirmwareRequests, SettingsChangeThePageSizeAndTheClockAndBadOnesStall) {
+    const Bytes contents = pattern(8192, 6);
+    const Bytes data = pattern(64, 7);
+    const auto run = probe("24LC64", contents,
+                           {"out:C6:0003:", "out:C6:0200:", "out:C6:0100:00", "out:C6:0100:", "in:C6:0000:C",
+                            "out:C6:0440:", "in:C6:0000:C", "out:A9:0100:" + hexDigits(data),
+                            "out:C6:0000:", "in:C6:0000:C", "in:C6:0002:C"});
+    EXPECT_EQ(run.answers, (std::vector<std::string>{STALL, STALL, STALL, "0",
+                                                     "12 4541010100020200082001"
+                                                     "02",
+                                                     "0",
+                                                     "12 4541010100020200404004"
+                                                     "02",
+                                                     "64", "0",
+                                                     "12 4541010100020200082001"
+                                                     "00",
+                                                     STALL + " "}));
+    Bytes expected = contents;
+    std::copy(data.begin() + 32, data.end(), expected.begin() + 0x100);
+    EXPECT_EQ(run.eeprom, expected);
 }
 
 }  // namespace

@@ -153,6 +153,11 @@ TEST(HexconvCliExtended, CutFilesAreRefused) {
          "Input hex file \"x.hex\" ends without an end record (type 01)", 252},
         {"empty lines only", "x.hex", "\r\n\n",
          "Input hex file \"x.hex\" ends without an end record (type 01)", 252},
+        {"end record alone", "x.hex", ":00000001FF\r\n", "Input hex file \"x.hex\" holds no data records",
+         252},
+        {"address records and empty data records only", "x.hex",
+         hexRecord(0x04, 0, {0x00, 0x01}) + "\r\n" + hexRecord(0x00, 0x0010, {}) + "\r\n:00000001FF",
+         "Input hex file \"x.hex\" holds no data records", 252},
         {"empty binary", "x.img", "", "Input binary file \"x.img\" is empty", 252},
     };
     for (const auto& c : cases) {
@@ -182,6 +187,174 @@ TEST(HexconvCliExtended, CutFileEndsAMask) {
     EXPECT_TRUE(dir.read("a.bin") == kForeignBin);
     EXPECT_FALSE(dir.exists("b.bin"));
     EXPECT_FALSE(dir.exists("c.bin"));
+}
+
+// The default mode converts the end record alone to an empty binary, as it always has.
+TEST(HexconvCliExtended, EndRecordAloneStaysEmptyWithoutExtendedMode) {
+    TempDir dir;
+    dir.write("x.hex", ":00000001FF\r\n");
+    const ProcessResult r = runIn(dir.path(), {"x.hex", "-s"});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_EQ(dir.read("x.bin"), "");
+}
+
+// Each file of a mask goes the way its contents say, and its output's extension with it; -b on
+// HEX text does what it says after a warning, which -s keeps quiet.
+TEST(HexconvCliExtended, DirectionFollowsEachFilesContents) {
+    TempDir dir;
+    dir.write("a.ihx", kHex);
+    dir.write("b.ihx", kBin);
+    dir.write("c.ihx", "\r\n\n" + kHex);  // empty lines before the first record
+    ProcessResult r = runIn(dir.path(), {"*.ihx", "-x"});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_EQ(r.out, kBanner + line("a.ihx --> a.bin") + line("b.ihx --> b.hex") + line("c.ihx --> c.bin") +
+                         converted(3));
+    EXPECT_EQ(dir.read("a.bin"), kBin);
+    EXPECT_EQ(dir.read("b.hex"), kBinAsHex);
+
+    r = runIn(dir.path(), {"a.ihx", "-x", "-b", "-o=wrapped.hex"});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_EQ(r.out, kBanner +
+                         line("Warning: \"a.ihx\" is Intel HEX text, converted as binary data all the same") +
+                         line("a.ihx --> wrapped.hex") + converted(1));
+    EXPECT_EQ(runIn(dir.path(), {"a.ihx", "-x", "-b", "-s", "-o=quiet.hex"}).out, "");
+    EXPECT_EQ(runIn(dir.path(), {"wrapped.hex", "-x", "-s", "-o=back.ihx"}).exit_status, 0);
+    EXPECT_EQ(dir.read("back.ihx"), kHex);
+
+    // Without -x the extension decides, as it always has: the text is wrapped as data, silently.
+    r = runIn(dir.path(), {"a.ihx"});
+    EXPECT_EQ(r.out, kBanner + line("a.ihx --> a.hex") + converted(1));
+    EXPECT_EQ(dir.read("a.hex"), dir.read("wrapped.hex"));
+}
+
+// -a and -r refuse what would leave the limits or cut out nothing; the older output stays.
+TEST(HexconvCliExtended, PlacingAndCuttingRefusals) {
+    struct Refusal {
+        std::vector<std::string> args;
+        std::string input_name, input, message;
+    };
+    const Refusal cases[] = {
+        {{"-a=FFFFFC"},
+         "x.img",
+         kBin,
+         "Input binary file \"x.img\" (5 bytes) placed at 0xFFFFFC runs past the 16 MiB limit of -x "
+         "(0x1000000)"},
+        {{"-r=5-FFFF"}, "x.hex", kHex, "Input hex file \"x.hex\" holds no data from 0x000005 to 0x00FFFF"},
+        {{"-r=2-3"}, "x.hex", kHex, "Input hex file \"x.hex\" holds no data from 0x000002 to 0x000003"},
+    };
+    for (const Refusal& c : cases) {
+        TempDir work;
+        work.write(c.input_name, c.input);
+        work.write("out", "older output");
+        std::vector<std::string> args = {c.input_name, "-x", "-s", "-o=out"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProcessResult r = runIn(work.path(), args);
+        EXPECT_EQ(r.exit_status, 252) << c.message;
+        EXPECT_EQ(r.out, error(c.message));
+        EXPECT_EQ(work.read("out"), "older output");
+    }
+}
+
+// hexconv --info: one block for each file of each name or mask, in order, HEX by content; the
+// fill byte of the image follows -fh.
+TEST(HexconvCliExtended, InfoShowsEachFile) {
+    TempDir dir;
+    dir.write("boot.ihx", kForeignHex);
+    dir.write("b.bin", kBin);
+    dir.write("c.bin", kBin);
+    dir.write("end.hex", ":00000001FF\r\n");
+    dir.write("start.hex", hexRecord(0x03, 0, {0x12, 0x34, 0x00, 0x10}) + "\r\n" + kHex);
+    dir.write("empty.bin", "");
+    const std::string boot_block =
+        "File: boot.ihx\r\n"
+        "  Kind: Intel HEX, records of type 00 01 04 05\r\n"
+        "  Data: 4 bytes in 3 ranges\r\n"
+        "    0x000000-0x000001 (2 bytes)\r\n"
+        "    0x000010-0x000010 (1 byte)\r\n"
+        "    0x010000-0x010000 (1 byte)\r\n"
+        "  Start address: 0x00000100 (type 05)\r\n";
+    // CRC-32 figures of the images as zlib computes them.
+    ProcessResult r = runIn(dir.path(), {"--info", "boot.ihx", "*.bin", "end.hex", "start.hex"});
+    EXPECT_EQ(r.exit_status, 0);
+    EXPECT_EQ(r.out, boot_block +
+                         "  Image: 65537 bytes from address 0, holes filled with FF\r\n"
+                         "  CRC-32 of the image: 0x70F12C4B\r\n"
+                         "File: b.bin\r\n"
+                         "  Kind: binary\r\n"
+                         "  Data: 5 bytes in 1 range\r\n"
+                         "    0x000000-0x000004 (5 bytes)\r\n"
+                         "  Image: 5 bytes\r\n"
+                         "  CRC-32 of the image: 0x4AF4954F\r\n"
+                         "File: c.bin\r\n"
+                         "  Kind: binary\r\n"
+                         "  Data: 5 bytes in 1 range\r\n"
+                         "    0x000000-0x000004 (5 bytes)\r\n"
+                         "  Image: 5 bytes\r\n"
+                         "  CRC-32 of the image: 0x4AF4954F\r\n"
+                         "File: empty.bin\r\n"
+                         "  Kind: binary\r\n"
+                         "  Data: none\r\n"
+                         "  Image: 0 bytes\r\n"
+                         "  CRC-32 of the image: 0x00000000\r\n"
+                         "File: end.hex\r\n"
+                         "  Kind: Intel HEX, records of type 01\r\n"
+                         "  Data: none\r\n"
+                         "  Image: 0 bytes\r\n"
+                         "  CRC-32 of the image: 0x00000000\r\n"
+                         "File: start.hex\r\n"
+                         "  Kind: Intel HEX, records of type 00 01 03\r\n"
+                         "  Data: 3 bytes in 2 ranges\r\n"
+                         "    0x000000-0x000001 (2 bytes)\r\n"
+                         "    0x000004-0x000004 (1 byte)\r\n"
+                         "  Start address: 1234:0010 (CS:IP, type 03)\r\n"
+                         "  Image: 5 bytes from address 0, holes filled with FF\r\n"
+                         "  CRC-32 of the image: 0x4AF4954F\r\n");
+
+    r = runIn(dir.path(), {"--info", "-FH=00", "boot.ihx"});
+    EXPECT_EQ(r.out, boot_block +
+                         "  Image: 65537 bytes from address 0, holes filled with 00\r\n"
+                         "  CRC-32 of the image: 0xFFF6044A\r\n");
+
+    // A file of scattered bytes: the first ranges and how many more.
+    std::string scattered;
+    for (unsigned a = 0; a < 40; ++a) {
+        scattered += hexRecord(0x00, static_cast<std::uint16_t>(a * 2), {0x00}) + "\r\n";
+    }
+    dir.write("scattered.hex", scattered + ":00000001FF");
+    r = runIn(dir.path(), {"--info", "scattered.hex"});
+    EXPECT_NE(r.out.find("  Data: 40 bytes in 40 ranges\r\n    0x000000-0x000000 (1 byte)\r\n"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("    0x00001E-0x00001E (1 byte)\r\n    and 24 more\r\n  Image: 79 bytes"),
+              std::string::npos)
+        << r.out;
+
+    // An image that starts with a boot record shows it, and whether the boot loader takes it.
+    const std::string c2 = std::string("\xC2\xB4\x04\x13\x86\x01\x00\x41", 8);
+    dir.write("c2.bin", c2 + std::string("\x00\x03\x00\x00\x02\x00\x10\x80\x01\xE6\x00\x00", 12));
+    dir.write("demo.bin", c2 + "text after the header");
+    dir.write("ids.hex",
+              hexRecord(0x00, 0, {0xC0, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x01}) + "\n:00000001FF\n");
+    r = runIn(dir.path(), {"--info", "c2.bin", "demo.bin", "ids.hex"});
+    EXPECT_EQ(r.exit_status, 0);
+    const std::string c2_line = "  Boot image: C2, 04B4:8613 DID 0001, config 0x41: 400 kHz, disconnect; ";
+    EXPECT_NE(r.out.find(c2_line + "1 segment, 3 bytes of firmware, then starts the CPU\r\nFile: demo.bin"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find(c2_line +
+                         "0 segments, 0 bytes of firmware\r\n  Boot image problem: record 1 at EEPROM 0x0008 "
+                         "has the length field 0x7465: the boot loader takes at most 1023 bytes (10 bits)\r\n"
+                         "File: ids.hex"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(r.out.ends_with("  Boot image: C0, 0925:3881 DID 0000, config 0x01: 400 kHz\r\n")) << r.out;
+
+    // A bad file ends the run with its error, after the blocks before it.
+    dir.write("bad.hex", ":0100000011EF\r\n:00000001FF");
+    r = runIn(dir.path(), {"--info", "b.bin", "bad.hex"});
+    EXPECT_EQ(r.exit_status, 252);
+    EXPECT_TRUE(r.out.ends_with("  CRC-32 of the image: 0x4AF4954F\r\nFile: bad.hex\r\n" +
+                                error("Input hex file \"bad.hex\", line 1: wrong checksum")))
+        << r.out;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "cli_fixture.h"
 #include "cli_text.h"
+#include "hex_record.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -17,6 +18,7 @@ using test_support::ProcessResult;
 using test_support::TempDir;
 
 using namespace hexconv_test;
+using test_support::hexRecord;
 
 TEST_F(HexconvCli, NoArgumentsShowsUsage) {
     const ProcessResult r = run({});
@@ -72,6 +74,25 @@ TEST_F(HexconvCli, CommandLineErrors) {
         {{"a.hex", "-b", "-H"}, error("both options -b and -h together are not allowed")},
         {{"*.none"}, kBanner + error("input file \"*.none\" not found")},
         {{"a.hex", "-o=./a.hex", "-h"}, kBanner + error("output file must not equal to input file")},
+        // The words of -x are unknown without it.
+        {{"a.hex", "-a=100"}, error("invalid option or file \"a=100\"")},
+        {{"a.hex", "-r=0-FF"}, error("invalid option or file \"r=0-ff\"")},
+        {{"a.hex", "-a=zz", "-x"}, error("invalid address \"zz\" for option -a (hex, below 1000000)")},
+        {{"a.hex", "-x", "-a=1000000"},
+         error("invalid address \"1000000\" for option -a (hex, below 1000000)")},
+        {{"a.hex", "-x", "-r=10"},
+         error("invalid address range \"10\" for option -r (START-END in hex, START not above END, END below "
+               "1000000)")},
+        {{"a.hex", "-x", "-r=20-1f"},
+         error("invalid address range \"20-1f\" for option -r (START-END in hex, START not above END, END "
+               "below 1000000)")},
+        {{"a.hex", "-x", "-a=0", "-r=0-1"}, error("options -a and -r together are not allowed")},
+        {{"a.hex", "-x", "-a=0", "-h"}, error("option -a places a binary input and does not go with -h")},
+        {{"a.hex", "-x", "-r=0-1", "-b"}, error("option -r cuts a HEX input and does not go with -b")},
+        {{"--info"}, error("no input file given to --info")},
+        {{"--info", "a.hex", "-x"}, error("invalid option or file \"x\" for --info")},
+        {{"--info", "a.hex", "-fh=zz"}, error("invalid byte value \"zz\"")},
+        {{"--info", "a.hex", "missing.hex"}, error("input file \"missing.hex\" not found")},
     };
     for (const auto& c : cases) {
         const ProcessResult r = run(c.args);
@@ -221,19 +242,22 @@ TEST_F(HexconvCli, FailedConversionsKeepOlderOutput) {
          {"x.hex"},
          "x.hex",
          ":0100000011EE\r\n:020000040000FA\r\n:00000001FF",
-         kBanner + error("Input hex file \"x.hex\" contains unsupported records"),
+         kBanner + error("Input hex file \"x.hex\" contains unsupported records") +
+             hint("line 2 \":020000040000FA\": a record of type 04, which only -x reads; -x reads this file"),
          253},
         {"bad checksum",
          {"x.hex"},
          "x.hex",
          ":0100000011EF\r\n:00000001FF",
-         kBanner + error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted"),
+         kBanner + error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted") +
+             hint("line 1 \":0100000011EF\": wrong checksum"),
          252},
         {"not hex at all",
          {"x.hex", "-s"},
          "x.hex",
          "hello",
-         error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted"),
+         error("Input hex file \"x.hex\" is'nt IntelHex format or corrupted") +
+             hint("line 1 \"hello\": not an Intel HEX data record"),
          252},
         {"binary from hex beyond 16 MiB",
          {"x.hex"},
@@ -289,10 +313,54 @@ TEST_F(HexconvCli, ErrorMidBatchKeepsEarlierOutputs) {
     const ProcessResult r = run({"*.hex"});
     EXPECT_EQ(r.exit_status, 252);
     EXPECT_EQ(r.out, kBanner + line("a.hex --> a.bin") +
-                         error("Input hex file \"b.hex\" is'nt IntelHex format or corrupted"));
+                         error("Input hex file \"b.hex\" is'nt IntelHex format or corrupted") +
+                         hint("line 1 \"garbage\": not an Intel HEX data record"));
     EXPECT_EQ(dir.read("a.bin"), kBin);
     EXPECT_FALSE(dir.exists("b.bin"));
     EXPECT_FALSE(dir.exists("c.bin"));
+}
+
+// After the error line of a HEX input that the default mode refuses, one line names the first
+// line at fault, shows it, and says whether -x reads the file.
+TEST_F(HexconvCli, HintNamesTheFirstOffendingLine) {
+    const std::string at_10 = hexRecord(0x00, 0x0010, {0x33});
+    const std::string at_0 = hexRecord(0x00, 0x0000, {0x11, 0x22});
+    const std::string corrupted = "is'nt IntelHex format or corrupted";
+    const std::string unsupported = "contains unsupported records";
+    struct HintCase {
+        std::string what, input, message, hint;
+        int exit_status;
+    };
+    const HintCase cases[] = {
+        {"records out of order, as sdcc writes them", at_10 + "\n" + at_0 + "\n:00000001FF\n", corrupted,
+         "line 2 \"" + at_0 +
+             "\": its address lies below 0011, where the record before it ended (records out of address "
+             "order "
+             "or overlapping); -x reads this file",
+         252},
+        {"overlap that disagrees", at_0 + "\r\n" + hexRecord(0x00, 0x0001, {0x99}) + "\r\n:00000001FF",
+         corrupted,
+         "line 2 \"" + hexRecord(0x00, 0x0001, {0x99}) +
+             "\": its address lies below 0002, where the record before it ended (records out of address "
+             "order "
+             "or overlapping)",
+         252},
+        {"empty line", at_0 + "\r\n\r\n:00000001FF", corrupted,
+         "line 2 \"\": an empty line; -x reads this file", 252},
+        {"end record in lower case", at_0 + "\r\n:00000001ff", unsupported,
+         "line 2 \":00000001ff\": an end record other than exactly :00000001FF; -x reads this file", 253},
+        {"end record and a blank", at_0 + "\r\n:00000001FF ", unsupported,
+         "line 2 \":00000001FF \": an end record other than exactly :00000001FF", 253},
+        {"binary data", "\x01\x02" + std::string(60, 'x') + "\r\n", corrupted,
+         "line 1 \"??" + std::string(46, 'x') + "...\": not an Intel HEX data record", 252},
+    };
+    for (const HintCase& c : cases) {
+        dir.write("x.hex", c.input);
+        const ProcessResult r = run({"x.hex", "-s"});
+        EXPECT_EQ(r.exit_status, c.exit_status) << c.what;
+        EXPECT_EQ(r.out, error("Input hex file \"x.hex\" " + c.message) + hint(c.hint)) << c.what;
+        EXPECT_FALSE(dir.exists("x.bin")) << c.what;
+    }
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ inline std::string error(const std::string& message) {
 inline std::string reason(const std::string& text) {
     return line("Reason: " + text + ".");
 }
+// The line after a refused HEX input's error line that names the line at fault.
+inline std::string hint(const std::string& text) {
+    return line("Hint: " + text);
+}
 inline std::string converted(int count) {
     return line("Successfully converted " + std::to_string(count) + " file(s).");
 }

@@ -107,6 +107,46 @@ TEST(HexconvExtendedReader, HolesTakeTheFillByte) {
     EXPECT_EQ(r.BIN, std::string("\0\0\0\x01", 4));
 }
 
+// What a summary of the file takes besides the image: the runs that records wrote (a hole filled
+// later by a record going back joins two runs), the record types, the start addresses.
+TEST(HexconvExtendedReader, RangesTypesAndStartAddresses) {
+    const std::string text =
+        lines({data(0x10, {1, 2}), linear(1), data(0, {3}), hexRecord(0x05, 0, {0, 0, 1, 0}), linear(0),
+               data(0x04, {4, 5}), data(0x12, {6}), data(0x0E, {7, 8}),
+               hexRecord(0x03, 0, {0x12, 0x34, 0, 0x10}), kEnd});
+    const TExtendedHexResult r = extendedHexToBin(text, 0xFF);
+    ASSERT_EQ(r.Fault, F::efNone);
+    const TDataRanges all = dataRanges(r, 3);
+    ASSERT_EQ(all.First.size(), 3u);
+    EXPECT_EQ(all.Count, 3u);
+    EXPECT_EQ(all.Bytes, 2u + 5u + 1u);
+    EXPECT_EQ(all.First[0].First, 0x04u);
+    EXPECT_EQ(all.First[0].Last, 0x05u);
+    EXPECT_EQ(all.First[1].First, 0x0Eu);
+    EXPECT_EQ(all.First[1].Last, 0x12u);
+    EXPECT_EQ(all.First[2].First, 0x10000u);
+    EXPECT_EQ(all.First[2].Last, 0x10000u);
+    const TDataRanges listed = dataRanges(r, 1);
+    EXPECT_EQ(listed.First.size(), 1u);
+    EXPECT_EQ(listed.Count, 3u);
+    EXPECT_EQ(listed.Bytes, 8u);
+    EXPECT_TRUE(holdsDataIn(r, 0x06, 0x0E));
+    EXPECT_FALSE(holdsDataIn(r, 0x06, 0x0D));
+    EXPECT_FALSE(holdsDataIn(r, 0x10001, 0xFFFFFF));
+    EXPECT_EQ(r.TypesSeen, 0b111011u);
+    EXPECT_EQ(r.StartSegment, 0x12340010u);
+    EXPECT_EQ(r.StartLinear, 0x100u);
+
+    // An image without holes needs no hole bits and is one run.
+    const TExtendedHexResult whole = extendedHexToBin(lines({data(0, {1}), data(1, {2}), kEnd}), 0xFF);
+    EXPECT_EQ(whole.HoleBits, nullptr);
+    const TDataRanges one = dataRanges(whole, 16);
+    ASSERT_EQ(one.Count, 1u);
+    EXPECT_EQ(one.First[0].Last, 1u);
+    EXPECT_EQ(whole.TypesSeen, 0b11u);
+    EXPECT_FALSE(whole.StartLinear.has_value());
+}
+
 struct FaultCase {
     const char* what;
     std::string text;

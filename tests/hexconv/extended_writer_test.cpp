@@ -67,6 +67,17 @@ TEST(HexconvExtendedWriter, AddressRecordsWhereTheUpperAddressChanges) {
         ":1000000011FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFEE\r\n:020000040001F9\r\n:0100000022DD\r\n:00000001FF");
 }
 
+// A placed image's chunks count from its start, its first record carries the address record it
+// needs, and a chunk ends at the 64 KiB boundary as it does from address 0.
+TEST(HexconvExtendedWriter, ImagePlacedAtAnAddress) {
+    EXPECT_EQ(extendedBinToHex("\x01\x02\x03", 0xFF, 16, 0x30), ":03003000010203C7\r\n:00000001FF");
+    EXPECT_EQ(extendedBinToHex("\x01\x02\x03", 0xFF, 2, 0x2FFFF),
+              ":020000040002F8\r\n:01FFFF000100\r\n:020000040003F7\r\n:020000000203F9\r\n:00000001FF");
+    // Leading fill gives no line.
+    EXPECT_EQ(extendedBinToHex(std::string(16, '\xFF') + "\x5A", 0xFF, 16, 0x100),
+              ":010110005A94\r\n:00000001FF");
+}
+
 TEST(HexconvExtendedWriter, NoRecordCrossesA64KibibyteBoundary) {
     std::mt19937 rng(11);
     // 255 does not divide 64 KiB: the chunk at FFFF is cut to one byte by the boundary.

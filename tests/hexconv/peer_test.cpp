@@ -218,7 +218,15 @@ TEST_F(HexconvPeers, GeneratedFilesReadAlike) {
 TEST_F(HexconvPeers, OurFirmwareAsSdccWritesIt) {
     TempDir dir;
     dir.write("firmware.ihx", test_support::readFile(FIRMWARE_IHX));
-    EXPECT_EQ(run(dir, {HEXCONV_BINARY, "firmware.ihx", "-h", "-s"}).exit_status, 252);
+    const ProcessResult refused = run(dir, {HEXCONV_BINARY, "firmware.ihx", "-h", "-s"});
+    EXPECT_EQ(refused.exit_status, 252);
+    EXPECT_TRUE(
+        refused.out.starts_with("Error: Input hex file \"firmware.ihx\" is'nt IntelHex format or "
+                                "corrupted.\r\nHint: line "))
+        << refused.out;
+    EXPECT_TRUE(
+        refused.out.ends_with("(records out of address order or overlapping); -x reads this file\r\n"))
+        << refused.out;
     const ProcessResult r = run(dir, {HEXCONV_BINARY, "firmware.ihx", "-h", "-x", "-s"});
     ASSERT_EQ(r.exit_status, 0) << r.out;
     const std::string image = dir.read("firmware.bin");
@@ -255,6 +263,201 @@ TEST_F(HexconvPeers, ExtendedOutputReadsBackAlike) {
     if (srec_cat.empty()) {
         GTEST_SKIP() << "srec_cat is not installed; read back with objcopy only";
     }
+}
+
+// What srec_cat reads of a HEX file between first and end, holes filled: the bytes that the
+// file places there, whichever tool wrote it.
+std::string srecCatPart(const TempDir& dir, const std::string& srec_cat, const std::string& hex,
+                        std::size_t first, std::size_t end) {
+    const ProcessResult r =
+        run(dir, {srec_cat, hex, "-intel", "-crop", std::to_string(first), std::to_string(end), "-fill",
+                  "0xFF", std::to_string(first), std::to_string(end), "-offset", "-" + std::to_string(first),
+                  "-o", "part.bin", "-binary"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    return dir.read("part.bin");
+}
+
+std::string hexAddress(std::size_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%zX", value);
+    return text;
+}
+
+// -a places a binary where srec_cat's -offset does, with the address records it needs.
+TEST_F(HexconvPeers, PlacedBinaryAsSrecCatPlacesIt) {
+    if (srec_cat.empty()) {
+        GTEST_SKIP() << "srec_cat is not installed";
+    }
+    struct Placing {
+        std::size_t size, address;
+    };
+    const Placing cases[] = {
+        {100, 0x10}, {70000, 0xFFF3}, {3000, 0x123456}, {0x10000, 0x10000}, {5, 0xFFFFFB}};
+    std::mt19937 rng(7);
+    for (const Placing& c : cases) {
+        SCOPED_TRACE("size " + std::to_string(c.size) + " at " + hexAddress(c.address));
+        std::string image(c.size, '\xFF');
+        for (std::size_t at = 0; at < c.size; at += 1 + rng() % 700) {
+            for (std::size_t i = at; i < std::min(c.size, at + rng() % 300); ++i) {
+                image[i] = static_cast<char>(rng());
+            }
+        }
+        TempDir dir;
+        dir.write("in.bin", image);
+        const ProcessResult r =
+            run(dir, {HEXCONV_BINARY, "in.bin", "-x", "-s", "-a=" + hexAddress(c.address)});
+        ASSERT_EQ(r.exit_status, 0) << r.out;
+        ASSERT_EQ(run(dir, {srec_cat, "in.bin", "-binary", "-offset", std::to_string(c.address), "-o",
+                            "srec.hex", "-intel"})
+                      .exit_status,
+                  0);
+        const std::size_t end = c.address + c.size;
+        EXPECT_TRUE(srecCatPart(dir, srec_cat, "in.hex", c.address, end) ==
+                    srecCatPart(dir, srec_cat, "srec.hex", c.address, end));
+        // Nothing outside the placed image.
+        EXPECT_TRUE(srecCatPart(dir, srec_cat, "in.hex", 0, c.address) == std::string(c.address, '\xFF'));
+    }
+}
+
+// -r keeps the range as srec_cat's -crop and -offset cut it, holes and the part past the data
+// filled.
+TEST_F(HexconvPeers, RangeAsSrecCatCutsIt) {
+    if (srec_cat.empty()) {
+        GTEST_SKIP() << "srec_cat is not installed";
+    }
+    std::mt19937 rng(31337);
+    for (const Addressing addressing : {Addressing::Plain, Addressing::Segment, Addressing::Linear}) {
+        const Generated g = generate(rng, {addressing, 50000, true, true}, '\xFF');
+        TempDir dir;
+        dir.write("in.hex", g.text);
+        const std::size_t last_data = g.image.size() - 1;
+        // Inside the data, over its start, past its end, one byte.
+        const std::pair<std::size_t, std::size_t> ranges[] = {
+            {g.lowest + 100, g.lowest + 30000},
+            {g.lowest > 0 ? g.lowest - 1 : 0, g.lowest + 10},
+            {last_data - 5, last_data + 500},
+            {g.lowest, g.lowest},
+        };
+        for (const auto& [first, last] : ranges) {
+            SCOPED_TRACE("addressing " + std::to_string(static_cast<int>(addressing)) + ", range " +
+                         hexAddress(first) + "-" + hexAddress(last));
+            const ProcessResult r = run(dir, {HEXCONV_BINARY, "in.hex", "-x", "-s", "-o=cut.bin",
+                                              "-r=" + hexAddress(first) + "-" + hexAddress(last)});
+            ASSERT_EQ(r.exit_status, 0) << r.out;
+            EXPECT_TRUE(dir.read("cut.bin") == srecCatPart(dir, srec_cat, "in.hex", first, last + 1));
+        }
+    }
+}
+
+// The lines of hexconv --info that a peer can check: the data ranges as srec_info lists them, and
+// the CRC-32 of the image as srec_cat computes it.
+TEST_F(HexconvPeers, InfoAsSrecInfoAndSrecCatSeeTheFile) {
+    const std::string srec_info = findProgram("srec_info");
+    if (srec_cat.empty() || srec_info.empty()) {
+        GTEST_SKIP() << "srecord is not installed";
+    }
+    std::mt19937 rng(2718);
+    const PeerCase cases[] = {{Addressing::Plain, 3000, true, true},
+                              {Addressing::Segment, 20000, true, false},
+                              {Addressing::Linear, 9000, true, false}};
+    for (const PeerCase& c : cases) {
+        const Generated g = generate(rng, c, '\xFF');
+        SCOPED_TRACE("addressing " + std::to_string(static_cast<int>(c.addressing)));
+        TempDir dir;
+        dir.write("in.hex", g.text);
+        const ProcessResult info = run(dir, {HEXCONV_BINARY, "--info", "in.hex"});
+        ASSERT_EQ(info.exit_status, 0) << info.out;
+
+        // srec_info: "Data:   000000 - 000001" and further ranges on lines of their own.
+        const ProcessResult peer = run(dir, {srec_info, "in.hex", "-intel"});
+        ASSERT_EQ(peer.exit_status, 0) << peer.err;
+        using Range = std::pair<unsigned long, unsigned long>;
+        std::vector<Range> peer_ranges;
+        std::istringstream peer_lines(peer.out);
+        for (std::string l; std::getline(peer_lines, l);) {
+            const std::size_t dash = l.find(" - ");
+            if (dash != std::string::npos) {
+                peer_ranges.emplace_back(std::stoul(l.substr(l.find_last_of(' ', dash - 1) + 1), nullptr, 16),
+                                         std::stoul(l.substr(dash + 3), nullptr, 16));
+            }
+        }
+        std::vector<Range> ranges;
+        std::istringstream lines(info.out);
+        for (std::string l; std::getline(lines, l);) {
+            if (l.starts_with("    0x")) {
+                ranges.emplace_back(std::stoul(l.substr(4), nullptr, 16),
+                                    std::stoul(l.substr(13), nullptr, 16));
+            }
+        }
+        ASSERT_FALSE(peer_ranges.empty()) << peer.out;
+        EXPECT_NE(info.out.find(" in " + std::to_string(peer_ranges.size()) +
+                                (peer_ranges.size() == 1 ? " range\r\n" : " ranges\r\n")),
+                  std::string::npos)
+            << info.out << peer.out;
+        peer_ranges.resize(std::min<std::size_t>(peer_ranges.size(), 16));
+        EXPECT_EQ(ranges, peer_ranges) << info.out;
+
+        const std::string size = std::to_string(g.image.size());
+        ASSERT_EQ(run(dir, {srec_cat, "in.hex", "-intel", "-fill", "0xFF", "0", size, "-crc32-l-e", size,
+                            "-crop", size, std::to_string(g.image.size() + 4), "-offset", "-" + size, "-o",
+                            "crc.bin", "-binary"})
+                      .exit_status,
+                  0);
+        const std::string crc = dir.read("crc.bin");
+        ASSERT_EQ(crc.size(), 4u);
+        char expected[64];
+        std::snprintf(expected, sizeof expected, "  CRC-32 of the image: 0x%02X%02X%02X%02X\r\n",
+                      static_cast<unsigned char>(crc[3]), static_cast<unsigned char>(crc[2]),
+                      static_cast<unsigned char>(crc[1]), static_cast<unsigned char>(crc[0]));
+        EXPECT_NE(info.out.find(expected), std::string::npos) << info.out;
+        // The binary that -x makes of the file has the same figure.
+        ASSERT_EQ(run(dir, {HEXCONV_BINARY, "in.hex", "-x", "-s"}).exit_status, 0);
+        const ProcessResult binary_info = run(dir, {HEXCONV_BINARY, "--info", "in.bin"});
+        EXPECT_NE(binary_info.out.find(expected), std::string::npos) << binary_info.out;
+    }
+}
+
+// Without -b or -h, -x converts what peers and hexconv write to binary, whatever the file's name,
+// and anything else to HEX; the output's extension follows.
+TEST_F(HexconvPeers, ExtendedModeChoosesTheDirectionByContent) {
+    TempDir dir;
+    std::string image(5000, '\0');
+    std::mt19937 rng(5);
+    for (char& b : image) {
+        b = static_cast<char>(rng());
+    }
+    dir.write("image.dat", image);
+    ASSERT_EQ(run(dir, {objcopy, "-I", "binary", "-O", "ihex", "image.dat", "objcopy.a90"}).exit_status, 0);
+    ASSERT_EQ(run(dir, {HEXCONV_BINARY, "image.dat", "-x", "-s", "-o=ours"}).exit_status, 0);
+    std::vector<std::string> hex_files = {"objcopy.a90", "ours"};
+    if (!srec_cat.empty()) {
+        ASSERT_EQ(run(dir, {srec_cat, "image.dat", "-binary", "-o", "srec.HEX", "-intel"}).exit_status, 0);
+        hex_files.push_back("srec.HEX");
+        // The default mode refuses srec_cat's address record, and says which line holds it.
+        const ProcessResult refused = run(dir, {HEXCONV_BINARY, "srec.HEX", "-h", "-s", "-o=default.bin"});
+        EXPECT_EQ(refused.exit_status, 253);
+        EXPECT_NE(refused.out.find("\r\nHint: line 1 \":020000040000FA\": a record of type 04, which only -x "
+                                   "reads; -x reads this file\r\n"),
+                  std::string::npos)
+            << refused.out;
+    }
+    for (const std::string& name : hex_files) {
+        const ProcessResult r = run(dir, {HEXCONV_BINARY, name, "-x"});
+        ASSERT_EQ(r.exit_status, 0) << name << r.out;
+        const std::string output = name.substr(0, name.find('.')) + ".bin";
+        EXPECT_NE(r.out.find(name + " --> " + output + "\r\n"), std::string::npos) << r.out;
+        EXPECT_TRUE(dir.read(output) == image) << name;
+    }
+    // sdcc's own output, LF line ends and records out of order, under its usual extension.
+    dir.write("firmware.ihx", test_support::readFile(FIRMWARE_IHX));
+    ASSERT_EQ(run(dir, {HEXCONV_BINARY, "firmware.ihx", "-x", "-s"}).exit_status, 0);
+    EXPECT_TRUE(dir.read("firmware.bin") == objcopyBinary(dir, "firmware.ihx", '\xFF'));
+
+    // Binary data under a HEX name becomes HEX.
+    dir.write("dump.ihx", image);
+    const ProcessResult r = run(dir, {HEXCONV_BINARY, "dump.ihx", "-x", "-s"});
+    ASSERT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_EQ(dir.read("dump.hex"), dir.read("ours"));
 }
 
 }  // namespace

@@ -61,12 +61,15 @@ TEST(ManPages, DescribeEveryOptionOfTheUsageText) {
     }
 }
 
-// The part table is the truth; the usage text, vantrel's page and README copy it.
+// The part table is the truth; the usage text, vantrel's page and README copy it. The usage text
+// names the first six parts (it is fixed); --help names the others on a line after it.
 TEST(ManPages, VantrelsUsagePageAndReadmeListThePartsOfItsTable) {
     std::string names;
+    std::string more;
     std::vector<std::string> rows;
     for (const EepromTypes& type : eepromTypes) {
-        names += (names.empty() ? "" : ", ") + std::string(type.name);
+        std::string& list = rows.size() < USAGE_TEXT_EEPROM_TYPES ? names : more;
+        list += (list.empty() ? "" : ", ") + std::string(type.name);
         char row[128];
         std::snprintf(row, sizeof row, "%s\t%u\t%s address byte%s (request 0x%02X)", type.name,
                       static_cast<unsigned>(type.size),
@@ -75,14 +78,18 @@ TEST(ManPages, VantrelsUsagePageAndReadmeListThePartsOfItsTable) {
                       static_cast<unsigned>(type.eepromAccessType));
         rows.push_back(row);
     }
-    ASSERT_EQ(rows.size(), 6u);
+    ASSERT_EQ(rows.size(), 11u);
     const std::string type_line = "    eeprom_type = " + names + "\n";
+    const std::string more_line = "More EEPROM types:\n    " + more + "\n";
 
     test_support::TempDir dir;
     const auto usage =
         test_support::runProcess({VANTREL_PATH, "--help"}, {.cwd = dir.path(), .env = {}, .stdin_data = {}});
     EXPECT_NE(usage.out.find(type_line), std::string::npos) << usage.out;
-    EXPECT_NE(test_support::readFile(README_PATH).find("\neeprom_type = " + names + "\n"), std::string::npos);
+    EXPECT_NE(usage.out.find(more_line), std::string::npos) << usage.out;
+    const std::string readme = test_support::readFile(README_PATH);
+    EXPECT_NE(readme.find("\neeprom_type = " + names + "\n"), std::string::npos);
+    EXPECT_NE(readme.find("\nmore eeprom types: " + more + "\n"), std::string::npos);
 
     std::vector<std::string> listed;
     std::istringstream page(manPage("vantrel"));

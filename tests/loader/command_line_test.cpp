@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{{"-t", "-r", "out.hex", "x"}, true, "Illegal arguments 'out.hex'"},
                     RefusedCase{{"-p"}, true, "Illegal or missing arguments"},
                     RefusedCase{{"-t"}, true, "Illegal or missing arguments"},
-                    RefusedCase{{"-t", "24LC32", "-r", "out.hex"}, true, "Unknown EEPROM type '24LC32'"},
+                    RefusedCase{{"-t", "24LC1025", "-r", "out.hex"}, true, "Unknown EEPROM type '24LC1025'"},
                     RefusedCase{{"-t", "24LC", "-r", "out.hex"}, true, "Unknown EEPROM type '24LC'"},
                     // The reason is cut to 99 characters, closing quote included.
                     RefusedCase{{"-t", LONG_TYPE, "-r", "out.hex"},

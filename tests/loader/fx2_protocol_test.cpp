@@ -1,12 +1,15 @@
 #include "fx2/fx2_protocol.h"
 
 #include <gtest/gtest.h>
+#include <libusb.h>
 
+#include <algorithm>
 #include <numeric>
 #include <vector>
 
 #include "recording_pipe.h"
 #include "thrown_message.h"
+#include "usb/usb_errors.h"
 
 namespace {
 
@@ -118,8 +121,9 @@ TEST(Fx2Protocol, FirmwareStartsOnlyAfterItReadsBackTheSame) {
         }
         CountingProgress progress;
         const std::string error = thrownMessage([&] { startFirmware(pipe, firmware, progress); });
-        // Hold, five blocks out, five blocks back, and the release only when the check passed.
-        ASSERT_EQ(pipe.transfers.size(), corrupt ? 11u : 12u);
+        // Hold, five blocks out, five blocks back, and the release and the wait for the firmware
+        // only when the check passed.
+        ASSERT_EQ(pipe.transfers.size(), corrupt ? 11u : 13u);
         EXPECT_EQ(pipe.transfers.front().data, std::vector<uint8_t>{0x01});
         EXPECT_EQ(pipe.transfers[5].data.size(), 45u);
         EXPECT_EQ(pipe.transfers[10].request_type, 0xC0);
@@ -129,10 +133,116 @@ TEST(Fx2Protocol, FirmwareStartsOnlyAfterItReadsBackTheSame) {
             EXPECT_TRUE(pipe.settles_ms.empty());
         } else {
             EXPECT_EQ(error, "");
-            EXPECT_EQ(pipe.transfers.back(), (RecordingPipe::Transfer{0x40, 0xA0, 0xE600, 0, {0x00}}));
+            EXPECT_EQ(pipe.transfers[11], (RecordingPipe::Transfer{0x40, 0xA0, 0xE600, 0, {0x00}}));
+            // This memory answers the identify request with firmware bytes, no signature: the
+            // firmware is taken as one that does not know the request, and gets its 100 ms.
+            EXPECT_EQ(pipe.transfers[12].request, 0xC6);
             EXPECT_EQ(pipe.settles_ms, std::vector<int>{100});
         }
     }
+}
+
+// A pipe whose transfers of request C6 end as `outcome` says: answered with `answer`, stalled,
+// or failed in another way.
+struct IdentifyPipe : RecordingPipe {
+    enum class Outcome { Answer, Stall, Timeout, Gone } outcome = Outcome::Answer;
+    std::vector<uint8_t> answer;
+    void controlTransfer(uint8_t request_type, uint8_t request, uint16_t value, uint16_t index,
+                         std::span<uint8_t> data) override {
+        record({request_type, request, value, index, {}}, data);
+        if (outcome == Outcome::Stall) throw controlTransferFailed(LIBUSB_ERROR_PIPE);
+        if (outcome == Outcome::Timeout) throw controlTransferFailed(LIBUSB_ERROR_TIMEOUT);
+        if (outcome == Outcome::Gone) throw controlTransferFailed(LIBUSB_ERROR_NO_DEVICE);
+        std::copy_n(answer.begin(), std::min(answer.size(), data.size()), data.begin());
+    }
+};
+
+const std::vector<uint8_t> IDENTITY = {0x45, 0x41, 0x01, 0x01, 0x00, 0x02,
+                                       0x0A, 0x01, 0x08, 0x40, 0x04, 0x02};
+
+TEST(FirmwareIdentify, TheAnswerIsReadAsItsLayoutSays) {
+    IdentifyPipe pipe;
+    pipe.answer = IDENTITY;
+    const auto identity = identifyFirmware(pipe, true);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(*identity, (FirmwareIdentity{.layout = 1,
+                                           .version_major = 1,
+                                           .version_minor = 0,
+                                           .boot_found_one_byte_address = false,
+                                           .boot_found_two_byte_address = true,
+                                           .acknowledging = 0x0A,
+                                           .probe_failed = true,
+                                           .small_page_size = 8,
+                                           .large_page_size = 64,
+                                           .i2c_khz = 400,
+                                           .clock_choice = ClockChoice::Host}));
+    // IN, request C6, wValue 1: probe again first; twelve bytes.
+    ASSERT_EQ(pipe.transfers.size(), 1u);
+    EXPECT_EQ(pipe.transfers[0].request_type, 0xC0);
+    EXPECT_EQ(pipe.transfers[0].value, 0x0001);
+    EXPECT_EQ(pipe.transfers[0].data.size(), 12u);
+}
+
+// A stall, a foreign signature or a layout before ours: a firmware that does not serve the
+// request. Other failures are the pipe's errors.
+TEST(FirmwareIdentify, AFirmwareThatDoesNotKnowTheRequestIsNotServedNotAnError) {
+    std::vector<uint8_t> foreign = IDENTITY;
+    foreign[1] = 0x42;
+    std::vector<uint8_t> layout_zero = IDENTITY;
+    layout_zero[2] = 0;
+    for (const auto& answer : {foreign, layout_zero}) {
+        IdentifyPipe pipe;
+        pipe.answer = answer;
+        EXPECT_FALSE(identifyFirmware(pipe).has_value());
+    }
+    IdentifyPipe stalling;
+    stalling.outcome = IdentifyPipe::Outcome::Stall;
+    EXPECT_FALSE(identifyFirmware(stalling).has_value());
+    IdentifyPipe timing_out;
+    timing_out.outcome = IdentifyPipe::Outcome::Timeout;
+    EXPECT_EQ(thrownMessage([&] { identifyFirmware(timing_out); }),
+              "libusb_control_transfer() failed, send failed (USB error = -7)\n");
+}
+
+// The wait after the start: our firmware's answer ends it at once; with any other outcome the
+// firmware has the 100 ms pause that it has always had, and the run goes on.
+TEST(FirmwareIdentify, TheWaitForTheFirmwareFallsBackToThePause) {
+    const struct {
+        IdentifyPipe::Outcome outcome;
+        std::vector<uint8_t> answer;
+        bool served;
+    } cases[] = {
+        {IdentifyPipe::Outcome::Answer, IDENTITY, true},
+        {IdentifyPipe::Outcome::Answer, std::vector<uint8_t>(12, 0xFF), false},
+        {IdentifyPipe::Outcome::Stall, {}, false},
+        {IdentifyPipe::Outcome::Timeout, {}, false},
+    };
+    for (const auto& c : cases) {
+        IdentifyPipe pipe;
+        pipe.outcome = c.outcome;
+        pipe.answer = c.answer;
+        EXPECT_EQ(awaitFirmware(pipe).has_value(), c.served);
+        EXPECT_EQ(pipe.settles_ms, c.served ? std::vector<int>{} : std::vector<int>{100});
+        // Without the bus: wValue 0.
+        ASSERT_EQ(pipe.transfers.size(), 1u);
+        EXPECT_EQ(pipe.transfers[0].value, 0);
+    }
+    // A board that is gone is not waited for.
+    IdentifyPipe gone;
+    gone.outcome = IdentifyPipe::Outcome::Gone;
+    EXPECT_EQ(thrownMessage([&] { awaitFirmware(gone); }),
+              "libusb_control_transfer() failed, send failed (USB error = -4)\n");
+    EXPECT_TRUE(gone.settles_ms.empty());
+}
+
+TEST(FirmwareIdentify, SettingsTravelInWValueWithoutDataStage) {
+    IdentifyPipe pipe;
+    setFirmwareSettings(pipe, 64, I2cClock::Fast);
+    setFirmwareSettings(pipe, 0, I2cClock::Board);
+    setFirmwareSettings(pipe, 128, I2cClock::Standard);
+    const std::vector<RecordingPipe::Transfer> expected = {
+        {0x40, 0xC6, 0x0440, 0, {}}, {0x40, 0xC6, 0x0000, 0, {}}, {0x40, 0xC6, 0x0180, 0, {}}};
+    EXPECT_EQ(pipe.transfers, expected);
 }
 
 }  // namespace

@@ -44,10 +44,10 @@ TEST_P(VantrelRefuses, WithErrorLineAndCommandLineStatus) {
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, VantrelRefuses,
-    testing::Values(RefusedRun{{}, true, "Error: Wrong number of arguments\n"},
-                    RefusedRun{{"-t", "24LC02", "-t", "24LC04"}, false, "Error: Conflicting options\n"},
-                    RefusedRun{{"-t", "24LC02", "-R", "out.hex"}, true, "Error: Illegal arguments '-R'\n"},
-                    RefusedRun{
-                        {"-t", "24LC32", "-r", "out.hex"}, true, "Error: Unknown EEPROM type '24LC32'\n"}));
+    testing::Values(
+        RefusedRun{{}, true, "Error: Wrong number of arguments\n"},
+        RefusedRun{{"-t", "24LC02", "-t", "24LC04"}, false, "Error: Conflicting options\n"},
+        RefusedRun{{"-t", "24LC02", "-R", "out.hex"}, true, "Error: Illegal arguments '-R'\n"},
+        RefusedRun{{"-t", "24LC1025", "-r", "out.hex"}, true, "Error: Unknown EEPROM type '24LC1025'\n"}));
 
 }  // namespace

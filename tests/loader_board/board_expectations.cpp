@@ -120,17 +120,39 @@ Bytes firmwareImage(Firmware firmware) {
     return bytes;
 }
 
-std::vector<std::string> firmwareBootstrapLog(Firmware firmware) {
-    return firmwareBootstrapLog(firmwareImage(firmware));
+std::string identifyLogLine(Firmware firmware, const std::string& part) {
+    if (firmware == Firmware::LoaderFixture) return "1 C0 C6 0000 0000 000C STALL";
+    // Our firmware on a board whose part is found where the boot loader looks: a small part that
+    // ignores its pins answers all of 0x50-0x57, a large part 0x51; 100 kHz, the default pages.
+    const bool small =
+        part == "24LC01" || part == "24LC02" || part == "24LC04" || part == "24LC08" || part == "24LC16";
+    const Bytes identity{0x45,
+                         0x41,
+                         0x01,
+                         0x01,
+                         0x00,
+                         static_cast<uint8_t>(small ? 0x01 : 0x02),
+                         static_cast<uint8_t>(small ? 0xFF : 0x02),
+                         0x00,
+                         0x08,
+                         0x20,
+                         0x01,
+                         0x00};
+    return logLine(0xC0, bREQUEST_FIRMWARE_IDENTIFY, 0, identity.data(), identity.size());
 }
 
-std::vector<std::string> firmwareBootstrapLog(const Bytes& image) {
+std::vector<std::string> firmwareBootstrapLog(Firmware firmware, const std::string& part) {
+    return firmwareBootstrapLog(firmwareImage(firmware), identifyLogLine(firmware, part));
+}
+
+std::vector<std::string> firmwareBootstrapLog(const Bytes& image, const std::string& identify_line) {
     std::vector<std::string> lines{"1 40 A0 E600 0000 0001 OK 01"};
     for (uint8_t request_type : {0x40, 0xC0}) {
         const auto blocks = blockLogLines(request_type, 0xA0, image);
         lines.insert(lines.end(), blocks.begin(), blocks.end());
     }
     lines.push_back("1 40 A0 E600 0000 0001 OK 00");
+    lines.push_back(identify_line);
     return lines;
 }
 

@@ -83,9 +83,16 @@ std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, co
 // The bytes that vantrel loads into target RAM for this firmware.
 Bytes firmwareImage(Firmware firmware);
 
-// The log of loading, checking and starting the firmware, or a firmware image of the test's own.
-std::vector<std::string> firmwareBootstrapLog(Firmware firmware = Firmware::Own);
-std::vector<std::string> firmwareBootstrapLog(const Bytes& image);
+// The log line of the request that waits for the firmware after its start: our own firmware
+// answers it with what it found on a board with `part` (a small part with its pins ignored);
+// a firmware that does not know it stalls it.
+std::string identifyLogLine(Firmware firmware, const std::string& part = "24LC02");
+
+// The log of loading, checking and starting the firmware and of waiting for it, or of a firmware
+// image of the test's own with the given identify line.
+std::vector<std::string> firmwareBootstrapLog(Firmware firmware = Firmware::Own,
+                                              const std::string& part = "24LC02");
+std::vector<std::string> firmwareBootstrapLog(const Bytes& image, const std::string& identify_line);
 
 // "1 40 A2": the start of a board-1 log line with this request type and request.
 std::string requestPrefix(uint8_t request_type, uint8_t request);

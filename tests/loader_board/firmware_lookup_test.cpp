@@ -69,7 +69,8 @@ TEST(FirmwareLookup, InstalledFirmwareServesWhenTheUserHasNone) {
                                            "EEPROM access firmware loaded from '" +
                                            installation.firmware.string() + "'\nFirmware download OK\n";
         EXPECT_EQ(result.out.substr(0, expected_start.size()), expected_start);
-        const auto bootstrap = firmwareBootstrapLog(INSTALLED_FIRMWARE_IMAGE);
+        const auto bootstrap =
+            firmwareBootstrapLog(INSTALLED_FIRMWARE_IMAGE, identifyLogLine(Firmware::LoaderFixture));
         EXPECT_EQ(firstLines(result.log, bootstrap.size()), bootstrap);
         // The C source copy is written as for the user's own firmware.
         EXPECT_NE(run.work.read("Vend_Ax.cpp").find("0x80, 0xFE"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 
 #include "board_run.h"
 
@@ -38,29 +39,45 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
 }
 
 // The real program through libusb: a transfer that fails mid-write says, after libusb's error
-// line, what it left behind (the same cases run in this process in loader_procedures).
+// line, what it left behind (the same cases run in this process in loader_procedures). A board
+// pulled out is named as such whichever code the host gives: usbfs says ENODEV (-4), a host
+// controller that sees the port go mid-transfer a protocol error (-1) first.
 TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
-    BoardRun run;
-    const Bytes old_contents = pattern(256, 1);
-    const Bytes new_contents = pattern(256, 2);
-    run.setEeprom(old_contents);
-    run.work.write("new.hex", toIntelHex(new_contents));
-    auto options = run.boardOptions("24LC02");
-    // After the firmware's start and the 4 blocks read, the second write block stalls.
-    options.insert(options.end(),
-                   {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":stall"});
+    const std::string partly_written = "EEPROM partly written, old contents in saved_eeprom_image.hex\n";
+    const struct {
+        const char* kind;
+        std::regex tail;
+    } cases[] = {
+        {"stall", std::regex("Programming\n\\.Error: libusb_control_transfer\\(\\) failed, send failed "
+                             "\\(USB error = -9\\)\n\n" +
+                             partly_written + "$")},
+        {"unplug", std::regex("Programming\n\\.Error: libusb_control_transfer\\(\\) failed, send failed "
+                              "\\(USB error = -(4|1)\\)\n\nThe board was unplugged during the transfer\n" +
+                              partly_written + "$")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        BoardRun run;
+        const Bytes old_contents = pattern(256, 1);
+        const Bytes new_contents = pattern(256, 2);
+        run.setEeprom(old_contents);
+        run.work.write("new.hex", toIntelHex(new_contents));
+        auto options = run.boardOptions("24LC02");
+        // After the firmware's start and the 4 blocks read, the second write block fails.
+        options.insert(options.end(),
+                       {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":" + c.kind});
 
-    const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
+        const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 
-    EXPECT_EQ(result.exit_status, 5);
-    EXPECT_TRUE(result.out.ends_with(
-        "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -9)\n\n"
-        "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))
-        << result.out;
-    Bytes one_block_written = old_contents;
-    std::copy_n(new_contents.begin(), 64, one_block_written.begin());
-    EXPECT_EQ(run.eeprom(), one_block_written);
-    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(result.exit_status, 5);
+        EXPECT_TRUE(std::regex_search(result.out, c.tail)) << result.out;
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        if (std::string(c.kind) == "stall") {
+            Bytes one_block_written = old_contents;
+            std::copy_n(new_contents.begin(), 64, one_block_written.begin());
+            EXPECT_EQ(run.eeprom(), one_block_written);
+        }
+    }
 }
 
 }  // namespace

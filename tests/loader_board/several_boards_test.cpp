@@ -247,16 +247,25 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
     std::vector<std::string> results;
     for (const auto& [port, lines] : boards) {
         for (const std::string& line : lines) {
-            if (line.find(" programmed from ") != std::string::npos) results.push_back(port + " " + line);
+            // Either code a host gives a transfer that the board's leaving ends.
+            static const std::regex unplug_code("USB error = -(4|1)\\)");
+            if (line.find(" programmed from ") != std::string::npos) {
+                results.push_back(port + " " +
+                                  std::regex_replace(line, unplug_code, "USB error = <unplugged>)"));
+            }
         }
     }
     std::sort(results.begin(), results.end());
     EXPECT_EQ(results, (std::vector<std::string>{
                            "1-1 04B4:8613 programmed from new.hex: Error: libusb_control_transfer() failed, "
-                           "send failed (USB error = -4)",
+                           "send failed (USB error = <unplugged>)",
                            "1-1 04B4:8613 programmed from new.hex: OK",
                            "1-2 0925:3881 programmed from new.hex: OK",
                        }))
+        << result.out;
+    EXPECT_EQ(
+        std::count(boards["1-1"].begin(), boards["1-1"].end(), "The board was unplugged during the transfer"),
+        1)
         << result.out;
     EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 3 boards failed");
     ASSERT_GE(boards[""].size(), 2u);

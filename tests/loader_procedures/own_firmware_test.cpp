@@ -106,6 +106,39 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
     }
 }
 
+// A board whose boot record asks for 400 kHz in its configuration byte has shown that its bus
+// takes fast mode: the firmware runs the bus at 400 kHz there (its answer to the request vantrel
+// waits with says so), and the part is read, programmed and read back as at 100 kHz. Without
+// the bit, 100 kHz.
+TEST(OwnFirmware, BoardWhoseBootRecordAsksFor400kHzIsProgrammedAtIt) {
+    const auto withRecord = [](uint8_t config) {
+        Bytes contents = pattern(16384, 5);
+        const Bytes record{0xC0, 0xB4, 0x04, 0x13, 0x86, 0x00, 0x00, config};
+        std::copy(record.begin(), record.end(), contents.begin());
+        return contents;
+    };
+    for (const uint8_t config : {0x00, 0x01}) {
+        SCOPED_TRACE(int(config));
+        PipeRun run;
+        run.setEeprom(withRecord(config));
+        const Bytes new_contents = withRecord(config);
+        Bytes changed = new_contents;
+        std::fill(changed.begin() + 64, changed.end(), 0x5A);
+        run.work.write("new.hex", toIntelHex(changed));
+
+        const auto result = run.run(run.boardOptions("24LC128"), {"-t", "24LC128", "-p", "new.hex"});
+
+        EXPECT_EQ(result.exit_status, 0) << result.out;
+        EXPECT_TRUE(result.out.ends_with("Completed Programming\n")) << result.out;
+        EXPECT_EQ(run.eeprom(), changed);
+        const std::string identify = requestPrefix(0xC0, 0xC6) + " 0000 0000 000C OK 45410101000202000820";
+        const auto line = std::find_if(result.log.begin(), result.log.end(),
+                                       [&](const std::string& l) { return l.starts_with(identify); });
+        ASSERT_NE(line, result.log.end());
+        EXPECT_EQ(line->substr(identify.size()), config == 0x01 ? "0401" : "0100");
+    }
+}
+
 // Without EEPROM the boot loader found nothing, so the firmware tries the request; nothing
 // acknowledges, the read answers 0xCD bytes, vantrel stops at its read check, and nothing is
 // saved or written.

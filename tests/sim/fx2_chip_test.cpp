@@ -213,6 +213,58 @@ TEST(ChipI2c, SkippedSpinEndsWhereRunningItWould) {
     }
 }
 
+// A wait that counts its rounds down with DJNZ comes round the same but for its counter: the
+// clock moves on over its rounds to the counter's end or the I2C event, whichever comes first.
+// That must give what running every round gives: the same wait with the skip switched off ends
+// at the same simulated time with the same answer (I2CS, and the count left), whether the
+// counter runs out first (5 rounds) or the byte ends it (40 and 256 rounds); the trace shows the
+// rounds that were skipped.
+TEST(ChipI2c, SkippedCountedWaitEndsWhereRunningItWould) {
+    struct Run {
+        TransferOutcome outcome;
+        SimTime took;
+        std::size_t traced_lines;
+    };
+    auto wait = [](bool skip, std::uint8_t control_byte, std::uint8_t rounds) {
+        test_support::TempDir dir;
+        Run run;
+        std::size_t before = 0;
+        {
+            InstructionTrace trace(dir / "trace.txt");
+            BoardConfig config;
+            config.skip_counted_waits = skip;
+            Board board{config, BoardServices{1, &trace, {}}};
+            load(board, program("i2c_wait"));
+            const std::string text = test_support::readFile(dir / "trace.txt");
+            before = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            const SimTime start = board.now();
+            run.outcome = in(board, 0xBA, static_cast<std::uint16_t>(rounds << 8 | control_byte), 2);
+            run.took = run.outcome.completed_at - start;
+        }
+        const std::string text = test_support::readFile(dir / "trace.txt");
+        run.traced_lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - before;
+        return run;
+    };
+    for (const std::uint8_t control_byte : {0xA2, 0xA0}) {  // the 24LC128 there, nobody there
+        for (const unsigned rounds : {5u, 40u, 256u}) {
+            SCOPED_TRACE(std::to_string(control_byte) + ", " + std::to_string(rounds) + " rounds");
+            const Run skipped = wait(true, control_byte, static_cast<std::uint8_t>(rounds));
+            const Run ran = wait(false, control_byte, static_cast<std::uint8_t>(rounds));
+            ASSERT_EQ(ran.outcome.result, TransferResult::Ok);
+            ASSERT_EQ(ran.outcome.data.size(), 2u);
+            EXPECT_EQ(skipped.outcome.data, ran.outcome.data);
+            EXPECT_EQ(skipped.took, ran.took);
+            // DONE ends the longer waits with rounds to spare; the short one runs out.
+            EXPECT_EQ((ran.outcome.data[0] & 0x01) != 0, rounds != 5);
+            EXPECT_EQ(ran.outcome.data[1] == 0, rounds == 5);
+            // Three instructions a round; all but a few rounds are left out of the skipped run.
+            if (rounds != 5) {
+                EXPECT_GT(ran.traced_lines, skipped.traced_lines + 3 * 20u);
+            }
+        }
+    }
+}
+
 TEST_F(ChipRunningFirmware, FaultIsReportedOnceAndLeavesRequestsUnansweredUntilARestart) {
     struct Case {
         const char* program;

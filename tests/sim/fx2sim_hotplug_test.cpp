@@ -34,6 +34,32 @@ TEST_F(Fx2simHotplug, ArrivalsAndRemovalsReachLibusbsDeviceList) {
     EXPECT_FALSE(dir.exists("control")) << "the FIFO goes with fx2sim";
 }
 
+// Two libusb processes on one bench, started one after the other as the same program (so that
+// their uevent sockets have the same descriptor number): both see the board that arrives, as
+// each process has a uevent socket of its own on a real system.
+TEST_F(Fx2simHotplug, EveryProcessSeesTheArrivalsWhenSeveralWatch) {
+    const std::string probe_path = USB_PROBE_PATH;
+    const std::string script = "P='" + probe_path +
+                               "'\n"
+                               "$P watch say:a.ready:x seen:1 > a.out & A=$!\n"
+                               "until [ -s a.ready ]; do sleep 0.02; done\n"
+                               "$P watch say:b.ready:x seen:1 > b.out & B=$!\n"
+                               "until [ -s b.ready ]; do sleep 0.02; done\n"
+                               "echo 'add 1' > '" +
+                               control +
+                               "'\n"
+                               "wait $A; a=$?; wait $B; b=$?\n"
+                               "echo \"a $a $(cat a.out)\"; echo \"b $b $(cat b.out)\"";
+    auto result =
+        run({"--board", "04B4:8613", "--unplugged", "--control", control}, {"/bin/sh", "-c", script});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(lines(result.out), (std::vector<std::string>{
+                                     "a 0 arrived 1-1 bus 1 device 2 04B4:8613",
+                                     "b 0 arrived 1-1 bus 1 device 2 04B4:8613",
+                                 }));
+    EXPECT_EQ(result.err, "");
+}
+
 TEST_F(Fx2simHotplug, BoardWithADelayArrivesAndAnUnpluggedOneStaysAway) {
     auto result =
         run({"--board", "04B4:8613", "--board", "0925:3881", "--arrive-after", "300", "--board", "2A0E:0020",

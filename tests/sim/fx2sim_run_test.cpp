@@ -2,6 +2,7 @@
 #include "fx2sim_run.h"
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,7 +177,9 @@ TEST_F(Fx2simRun, CommandGetsThePreloadAndKeepsItsAsanOptions) {
     ASSERT_EQ(result.exit_status, 0) << result.err;
     const auto out = lines(result.out);
     ASSERT_EQ(out.size(), 3u);
-    EXPECT_EQ(out[0].rfind("libumockdev-preload.so.0", 0), 0u);
+    // Our uevent socket names in the testbed, then umockdev's library.
+    EXPECT_TRUE(std::regex_match(out[0], std::regex("/[^:]*/uevent-names\\.so:libumockdev-preload\\.so\\.0")))
+        << out[0];
     EXPECT_EQ(out[1], "detect_leaks=1:verify_asan_link_order=0");
     EXPECT_EQ(std::filesystem::canonical(out[2]), std::filesystem::canonical(dir.path()));
 }

@@ -131,7 +131,7 @@ TEST(SimOptions, BadArgumentsAreRefusedWithTheirReason) {
         {{"--board", "04B4", "--", "cmd"}, "VID:PID"},
         {{"--board", "04B4:86133", "--", "cmd"}, "VID:PID"},
         {{"--board", "g4B4:8613", "--", "cmd"}, "VID:PID"},
-        {{"--eeprom-type", "24LC256", "--", "cmd"}, "unknown EEPROM type '24LC256'"},
+        {{"--eeprom-type", "24LC1025", "--", "cmd"}, "unknown EEPROM type '24LC1025'"},
         {{"--config", "256", "--", "cmd"}, "--config"},
         {{"--fail-claim", "EWHATEVER", "--", "cmd"}, "--fail-claim: unknown errno name"},
         {{"--fail-set-config", "EWHATEVER", "--", "cmd"}, "--fail-set-config: unknown errno name"},
@@ -151,7 +151,8 @@ TEST(SimOptions, BadArgumentsAreRefusedWithTheirReason) {
          "--eeprom-address-pins wants ignored or decoded, not 'strapped'"},
         // The part may come after the option: the check waits for the whole board.
         {{"--eeprom-address-pins", "decoded", "--eeprom-type", "24LC64", "--", "cmd"},
-         "--eeprom-address-pins is for the parts with a one-byte word address (24LC01 24LC02 24LC04), "
+         "--eeprom-address-pins is for the parts with a one-byte word address (24LC01 24LC02 24LC04 "
+         "24LC08 24LC16), "
          "not for the 24LC64"},
         {{"--eeprom-address-pins=ignored", "--", "cmd"}, "not for the 24LC128"},
         {{"--trace"}, "--trace needs a value"},

@@ -14,8 +14,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-const char* const ALL_PARTS[] = {"24LC01", "24LC02", "24LC04", "24LC64", "24LC128", "M24128"};
-
 struct PartOnBus {
     explicit PartOnBus(const char* name, bool write_protected = false, SimTime write_cycle = milliseconds(5),
                        AddressPins pins = AddressPins::Decoded)
@@ -25,10 +23,10 @@ struct PartOnBus {
     PartOnBus(const char* name, AddressPins pins) : PartOnBus(name, false, milliseconds(5), pins) {}
 
     bool twoByte() const { return memory.part().hasTwoByteAddress(); }
-    // The control byte that reaches `address` (A8 of a 24LC04 in its low address bit).
+    // The control byte that reaches `address` (A8-A10 of a small part in its low address bits).
     std::uint8_t controlByte(std::uint32_t address, bool read) const {
         const std::uint8_t base =
-            twoByte() ? 0xA2 : static_cast<std::uint8_t>(0xA0 | ((address >> 7) & 0x02));
+            twoByte() ? 0xA2 : static_cast<std::uint8_t>(0xA0 | ((address >> 7) & 0x0E));
         return static_cast<std::uint8_t>(base | (read ? 1 : 0));
     }
     // START, control byte and word address; true when everything was acknowledged.
@@ -60,7 +58,8 @@ struct PartOnBus {
 
 // Bytes past the end of a page wrap to its start and overwrite what came first there.
 TEST(SerialEeprom, PageWriteWrapsInsideThePageAndLandsAtTheStop) {
-    for (const char* name : ALL_PARTS) {
+    for (const EepromPart& each : eepromParts()) {
+        const char* name = each.name.data();
         PartOnBus eeprom(name);
         const std::size_t page = eeprom.memory.part().page_size;
         const std::uint32_t page_start = static_cast<std::uint32_t>(eeprom.memory.part().size - 2 * page);
@@ -138,11 +137,30 @@ TEST(SerialEeprom, AnswersWhereItsAddressPinsLetIt) {
         bool acknowledges;
     };
     const Case cases[] = {
-        {"24LC01", DECODED, 0xA0, true},  {"24LC01", DECODED, 0xA2, false}, {"24LC02", DECODED, 0xA2, false},
-        {"24LC04", DECODED, 0xA0, true},  {"24LC04", DECODED, 0xA2, true},  {"24LC04", DECODED, 0xA4, false},
-        {"24LC01", IGNORED, 0xAE, true},  {"24LC02", IGNORED, 0xA2, true},  {"24LC02", IGNORED, 0xA9, true},
-        {"24LC04", IGNORED, 0xA6, true},  {"24LC02", IGNORED, 0xB0, false}, {"24LC64", IGNORED, 0xA2, true},
-        {"24LC64", IGNORED, 0xA0, false}, {"M24128", IGNORED, 0xA3, true},  {"M24128", DECODED, 0xA6, false},
+        {"24LC01", DECODED, 0xA0, true},
+        {"24LC01", DECODED, 0xA2, false},
+        {"24LC02", DECODED, 0xA2, false},
+        {"24LC04", DECODED, 0xA0, true},
+        {"24LC04", DECODED, 0xA2, true},
+        {"24LC04", DECODED, 0xA4, false},
+        {"24LC01", IGNORED, 0xAE, true},
+        {"24LC02", IGNORED, 0xA2, true},
+        {"24LC02", IGNORED, 0xA9, true},
+        {"24LC04", IGNORED, 0xA6, true},
+        {"24LC02", IGNORED, 0xB0, false},
+        {"24LC64", IGNORED, 0xA2, true},
+        {"24LC64", IGNORED, 0xA0, false},
+        {"M24128", IGNORED, 0xA3, true},
+        {"M24128", DECODED, 0xA6, false},
+        // Two and three block bits; the 24LC08 decodes its A2 pin when its pins are decoded.
+        {"24LC08", DECODED, 0xA6, true},
+        {"24LC08", DECODED, 0xA8, false},
+        {"24LC08", IGNORED, 0xAE, true},
+        {"24LC16", DECODED, 0xAE, true},
+        {"24LC16", IGNORED, 0xB0, false},
+        {"24LC32", DECODED, 0xA2, true},
+        {"24LC32", IGNORED, 0xA0, false},
+        {"24LC512", IGNORED, 0xA3, true},
     };
     for (const Case& c : cases) {
         PartOnBus eeprom(c.part, c.pins);
@@ -150,11 +168,13 @@ TEST(SerialEeprom, AnswersWhereItsAddressPinsLetIt) {
         EXPECT_EQ(eeprom.bus.select(c.control_byte, 0), c.acknowledges)
             << c.part << (c.pins == IGNORED ? " ignoring " : " decoding ") << int(c.control_byte);
     }
-    // The 24LC04's upper half: address bit 8 comes from the control byte.
-    PartOnBus small("24LC04");
-    small.write(0x1F0, {0x42}, 0);
-    EXPECT_EQ(small.memory.contents()[0x1F0], 0x42);
-    EXPECT_EQ(small.memory.contents()[0x0F0], 0xFF);
+    // The upper blocks: address bits 8 and up come from the control byte.
+    for (const auto& [name, address] : {std::pair{"24LC04", 0x1F0u}, std::pair{"24LC16", 0x6F0u}}) {
+        PartOnBus small(name);
+        small.write(address, {0x42}, 0);
+        EXPECT_EQ(small.memory.contents()[address], 0x42) << name;
+        EXPECT_EQ(small.memory.contents()[address & 0xFF], 0xFF) << name;
+    }
 }
 
 // A write addressed past the end of a B part through another control byte lands in its own

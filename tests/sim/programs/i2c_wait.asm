@@ -1,7 +1,9 @@
 ; Polls USBIRQ.SUDAV for requests, with no interrupts. Requests B8 and B9 (IN, one byte) send
 ; wValue's low byte as an I2C control byte with a START, wait for DONE and answer with I2CS,
 ; then send a STOP and wait for it. B8 waits in a loop that only polls; B9 in one of the same
-; length that also counts its rounds in R7, so that it never comes round unchanged.
+; length that also counts its rounds in R7, so that it never comes round unchanged. BA (IN, two
+; bytes) waits at most wValue's high byte rounds (0: 256), counted down in R7 with DJNZ, as a
+; bounded wait does, and answers with I2CS and what is left of the count.
         .include "fx2_registers.inc"
 
         .area CODE (ABS)
@@ -14,6 +16,9 @@ main:   mov dptr,#USBIRQ
         mov dptr,#SETUPDAT+2
         movx a,@dptr
         mov r6,a                ; control byte
+        mov dptr,#SETUPDAT+3
+        movx a,@dptr
+        mov r4,a                ; rounds of BA's wait
         mov dptr,#SETUPDAT+1
         movx a,@dptr
         mov r5,a                ; request
@@ -24,7 +29,22 @@ main:   mov dptr,#USBIRQ
         mov a,r6
         movx @dptr,a
         mov dptr,#I2CS
-        cjne r5,#0xB9,spin
+        mov r2,#1               ; bytes of the answer
+        cjne r5,#0xBA,notba
+        mov r2,#2
+        mov a,r4
+        mov r7,a
+bounded:
+        movx a,@dptr
+        jb acc.0,ended          ; DONE
+        djnz r7,bounded
+ended:  mov r3,a
+        mov dptr,#EP0BUF+1
+        mov a,r7
+        movx @dptr,a
+        mov a,r3
+        sjmp answer
+notba:  cjne r5,#0xB9,spin
 count:  movx a,@dptr
         inc r7
         jnb acc.0,count         ; DONE
@@ -44,8 +64,8 @@ stop:   movx a,@dptr
         clr a
         movx @dptr,a
         mov dptr,#EP0BCL
-        mov a,#1
-        movx @dptr,a            ; the byte goes out
+        mov a,r2
+        movx @dptr,a            ; the answer goes out
         mov dptr,#EP0CS
         mov a,#0x80             ; HSNAK: let the status stage complete
         movx @dptr,a
