@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/text/printf_like.h"
+
 // Where vantrel's text goes: standard output and standard error for a run on one board, each
 // board's own lines for several. Every procedure writes to the console it is given, so that a
 // test can give one of its own and a platform its own kind of stream.
@@ -29,5 +31,5 @@ public:
     virtual void deliver(const std::function<bool()>& stopped) { static_cast<void>(stopped); }
 
     // write() of printf-style text.
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print(const char* format, ...) PRINTF_LIKE(2, 3);
 };

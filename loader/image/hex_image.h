@@ -34,7 +34,7 @@ public:
     // through a larger type shows it so), and refuse it elsewhere.
     enum PastEnd { PastEnd_Refused, PastEnd_RepeatDropped };
     void loadHexFile(const char* filename);
-    void loadHexFile(const HexInputFile& file, PastEnd past_end = PastEnd_Refused);
+    void loadHexFile(HexInputFile& file, PastEnd past_end = PastEnd_Refused);
     // Whether the last load left out a repeat of the image.
     bool repeatDropped() const { return repeat_dropped; }
     void saveHexFile(const char* filename) const;

@@ -103,16 +103,22 @@ uint16_t HexImage::get4Hex(const char*& text) {
 }
 
 void HexImage::loadHexFile(const char* filename) {
-    loadHexFile(HexInputFile(filename));
+    HexInputFile input(filename);
+    loadHexFile(input);
 }
 
-void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
+void HexImage::loadHexFile(HexInputFile& input, PastEnd past_end) {
     loaded_image_size = 0;
     repeat_dropped = false;
     const char* filename = input.name();
     if (!input.opened()) {
         throw VantrelError(ErrorKind::File, "Failed to open hex file for reading '%s'", filename);
     }
+    // Read once, the file goes, however the reading ends.
+    struct ClosedAfterReading {
+        HexInputFile& input;
+        ~ClosedAfterReading() { input.close(); }
+    } closed_after_reading{input};
 
     AddressBase base;
     // A file that vantrel saved reaches no further than its writer can go.

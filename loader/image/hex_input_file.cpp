@@ -6,8 +6,13 @@ HexInputFile::HexInputFile(const char* filename)
     : filename(filename), fd(platform::openForReading(filename)) {}
 
 HexInputFile::~HexInputFile() {
+    close();
+}
+
+void HexInputFile::close() {
     if (fd >= 0) {
         platform::closeFile(fd);
+        fd = -1;
     }
 }
 

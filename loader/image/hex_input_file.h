@@ -17,6 +17,7 @@ public:
     HexInputFile& operator=(const HexInputFile&) = delete;
 
     const char* name() const { return filename.c_str(); }
+    // False when the file could not be opened, or once it is closed.
     bool opened() const { return fd >= 0; }
 
     // The next byte, or EOF at the end and after a read error. Reading moves through the file,
@@ -25,6 +26,11 @@ public:
     // Gives back the byte that get() returned last, which was not EOF.
     void unget() const { at--; }
     bool readFailed() const { return read_error; }
+
+    // Lets the file go once it is read, so that nothing holds it while the run goes on: the run
+    // may replace it (restoring from the backup replaces the backup), which Windows refuses for an
+    // open file.
+    void close();
 
 private:
     std::string filename;

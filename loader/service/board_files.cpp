@@ -5,18 +5,21 @@
 
 #include "error/vantrel_error.h"
 #include "platform/files/file_system.h"
+#include "platform/paths/path_text.h"
+#include "platform/program/program.h"
 #include "procedures/backup_file.h"
 
 std::string boardFileName(const std::string& filename, const std::string& port_path) {
-    const std::filesystem::path path(filename);
-    return (path.parent_path() / (path.stem().string() + "." + port_path + path.extension().string()))
-        .string();
+    std::filesystem::path path = platform::pathOf(filename);
+    const std::string name =
+        platform::textOf(path.stem()) + "." + port_path + platform::textOf(path.extension());
+    // The folder as the user wrote it, separators included.
+    return platform::textOf(path.replace_filename(platform::pathOf(name)));
 }
 
 std::string boardBackupName(const std::string& port_path) {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
+    const std::tm local = platform::localTime(now);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
     const std::string name = "saved_eeprom_image." + port_path + "." + stamp + ".hex";

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "error/vantrel_error.h"
-#include "fx2/requests.h"
 #include "procedures/console_progress.h"
 #include "procedures/procedures.h"
 #include "procedures/run_context.h"
@@ -37,32 +36,40 @@ void noteOutsideTable(Console& console, const ServiceableBoard& board) {
 // The action on an open board, under the file names given.
 void runAction(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const ServiceableBoard& board,
                EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-               const std::string& backup_filename) {
+               const std::string& backup_filename, const ActionOptions& options) {
     switch (action) {
         case EepromAction::Read:
             run.console().print("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.device.pid,
                                 board.device.vid, board.description);
-            readEeprom(pipe, run, progress, eepromType, filename);
+            readEeprom(pipe, run, progress, eepromType, filename, options);
             break;
         case EepromAction::Program:
-            writeEeprom(pipe, run, progress, eepromType, filename, backup_filename);
+            writeEeprom(pipe, run, progress, eepromType, filename, backup_filename, options);
             break;
         case EepromAction::Verify:
-            verifyEeprom(pipe, run, progress, eepromType, filename);
+            verifyEeprom(pipe, run, progress, eepromType, filename, options);
+            break;
+        case EepromAction::RunFirmware:
+            runFirmware(pipe, run, progress, filename);
             break;
     }
 }
 
-const char* actionName(EepromAction action) {
+// What was done to a board, for its result line.
+std::string actionText(EepromAction action, const std::string& filename, const ActionOptions& options) {
     switch (action) {
         case EepromAction::Read:
-            return "read into";
+            return "read into " + filename;
         case EepromAction::Program:
-            return "programmed from";
+            if (options.c2) return "programmed with a C2 image of " + filename;
+            if (options.ids) return "given new ids";
+            return "programmed from " + filename;
+        case EepromAction::RunFirmware:
+            return "running " + filename;
         case EepromAction::Verify:
             break;
     }
-    return "verified against";
+    return "verified against " + filename;
 }
 
 // An error's text as one line: libusb's messages end in a line end of their own.
@@ -129,12 +136,12 @@ private:
 // The one board of a run: its text on the run's console as it comes.
 void serveOne(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-              const std::string& backup, bool backup_of_its_own) {
+              const std::string& backup, bool backup_of_its_own, const ActionOptions& options) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
     RunContext run(console, stop);
     ConsoleProgress progress(run);
     try {
-        runAction(*pipe, run, progress, board, action, eepromType, filename, backup);
+        runAction(*pipe, run, progress, board, action, eepromType, filename, backup, options);
     } catch (const std::exception& error) {
         // Without a backup of its own the error line names the backup, unless the EEPROM reads
         // back otherwise than the image: no transfer failed, and the board holds neither.
@@ -150,7 +157,8 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const Serviceab
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
                        unsigned order, EepromAction action, const EepromTypes& eepromType,
-                       const std::string& filename, BoardOutputNames& outputs, Results& results) {
+                       const std::string& filename, const ActionOptions& options, BoardOutputNames& outputs,
+                       Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
         action == EepromAction::Read ? outputs.take(filename, port_path) : filename;
@@ -161,8 +169,9 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
     try {
         noteOutsideTable(out, board);
         const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
-        BoardProgress progress(run, eepromType.size / MAX_EP0_PACKET_SIZE);
-        runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path));
+        BoardProgress progress(run);
+        runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path),
+                  options);
         result = "OK";
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
@@ -177,7 +186,7 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
             out.line(backupLine(saved));
         }
     }
-    out.line(board.device.ids() + " " + actionName(action) + " " + own_filename + ": " + result);
+    out.line(board.device.ids() + " " + actionText(action, own_filename, options) + ": " + result);
     results.add(order, board.device, failure);
 }
 
@@ -187,7 +196,7 @@ std::string presence(const AttachedDevice& device) {
 }
 
 void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction action,
-              const EepromTypes& eepromType, const std::string& filename) {
+              const EepromTypes& eepromType, const std::string& filename, const ActionOptions& options) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
         throw VantrelError(ErrorKind::NoBoard, "No devices found");
@@ -199,8 +208,8 @@ void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction ac
         unsigned order = 0;
         for (const ServiceableBoard& board : boards) {
             threads.emplace_back([&, board, order = ++order] {
-                serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename, outputs,
-                                  results);
+                serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename, options,
+                                  outputs, results);
             });
         }
     }
@@ -214,7 +223,8 @@ struct Serving {
 };
 
 void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<unsigned> count,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename) {
+               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+               const ActionOptions& options) {
     Results results;
     BoardOutputNames outputs;
     {
@@ -236,7 +246,7 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<
                     Serving& one = serving.emplace_back();
                     one.thread = std::jthread([&, board, order = ++started, done = one.done] {
                         serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename,
-                                          outputs, results);
+                                          options, outputs, results);
                         *done = true;
                     });
                 }
@@ -256,7 +266,7 @@ BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()
             listBoards(*bus, console);
         },
         [&console, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                             const std::string& filename) {
+                             const std::string& filename, const ActionOptions& options) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
@@ -266,7 +276,7 @@ BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()
                 console.deliver([&] { return stop_signals.stopRequest() != nullptr; });
             };
             try {
-                serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename);
+                serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename, options);
             } catch (...) {
                 deliver();
                 throw;
@@ -292,7 +302,8 @@ void listBoards(Bus& bus, Console& console) {
 }
 
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename) {
+                 EepromAction action, EepromTypes eepromType, const std::string& filename,
+                 const ActionOptions& options) {
     const bool several = choice.mode == BoardChoice::Mode::All || choice.mode == BoardChoice::Mode::Each;
     if (several && action == EepromAction::Read) {
         refuseOutputWithoutNeighbours(filename);
@@ -300,20 +311,20 @@ void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardC
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:
             serveOne(bus, console, stop, theBoardOfTheTable(bus.attachedDevices()), action, eepromType,
-                     filename, SAVED_EEPROM_IMAGE_FILENAME, false);
+                     filename, SAVED_EEPROM_IMAGE_FILENAME, false, options);
             break;
         case BoardChoice::Mode::Chosen: {
             const ServiceableBoard board = choice.selector->choose(bus.attachedDevices());
             noteOutsideTable(console, board);
             serveOne(bus, console, stop, board, action, eepromType, filename,
-                     boardBackupName(board.device.port_path), true);
+                     boardBackupName(board.device.port_path), true, options);
             break;
         }
         case BoardChoice::Mode::All:
-            serveAll(bus, console, stop, action, eepromType, filename);
+            serveAll(bus, console, stop, action, eepromType, filename, options);
             break;
         case BoardChoice::Mode::Each:
-            serveEach(bus, console, stop, choice.count, action, eepromType, filename);
+            serveEach(bus, console, stop, choice.count, action, eepromType, filename, options);
             break;
     }
 }

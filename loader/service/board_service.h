@@ -7,11 +7,13 @@
 
 #include "console/console.h"
 #include "fx2/eeprom_types.h"
+#include "procedures/procedures.h"
 #include "procedures/stop_check.h"
 #include "usb/board_selector.h"
 #include "usb/bus.h"
 
-enum class EepromAction { Read, Program, Verify };
+// Program also stands for --ids and --c2 (ActionOptions say which); RunFirmware is --run.
+enum class EepromAction { Read, Program, Verify, RunFirmware };
 
 // Which boards a run serves, as the words before the usual ones choose them.
 struct BoardChoice {
@@ -35,7 +37,9 @@ struct BoardService {
     // --list.
     std::function<void()> list;
     // An action on the chosen boards.
-    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename)> serve;
+    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename,
+                       const ActionOptions&)>
+        serve;
 };
 
 // The service of the program on the bus that `make_bus` makes for each run, writing to
@@ -52,4 +56,5 @@ void listBoards(Bus& bus, Console& console);
 // their own, each ending in a result line; then a summary, and a VantrelError when any board
 // failed.
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename);
+                 EepromAction action, EepromTypes eepromType, const std::string& filename,
+                 const ActionOptions& options = {});

@@ -25,7 +25,7 @@ struct AttachedDevice {
     // The device descriptor's bDeviceClass: a hub (LIBUSB_CLASS_HUB) is never a board.
     uint8_t device_class = 0;
 
-    // "/dev/bus/usb/001/005", the node that opening it opens.
+    // "/dev/bus/usb/001/005" on Linux, the node that opening it opens (platform/usb_access).
     std::string deviceNode() const;
     // "04B4:8613", as the user writes it after -d.
     std::string ids() const;

@@ -3,11 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The file system as both programs see it, the same on every system: paths are UTF-8 text,
 // failures are errno values (a system with codes of its own maps them), files are read as bytes.
 namespace platform {
+
+// The bytes of a text file as the system's text mode writes them: each LF a CR LF on Windows.
+std::string textFileBytes(std::string_view text);
 
 // The system's description of an errno value, for a user to act on.
 std::string reasonText(int error);

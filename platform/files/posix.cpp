@@ -244,6 +244,10 @@ private:
 
 }  // namespace
 
+std::string textFileBytes(std::string_view text) {
+    return std::string(text);
+}
+
 std::string reasonText(int error) {
     return std::strerror(error);
 }

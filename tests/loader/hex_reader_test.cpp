@@ -196,7 +196,7 @@ TEST(HexReaderFile, MissingFileResetsSize) {
     test_support::TempDir dir;
     dir.write("in.hex", FIRST_ROW + END);
     HexImage image(0x4000, 0xFF);
-    image.loadHexFile((dir / "in.hex").c_str());
+    image.loadHexFile((dir / "in.hex").string().c_str());
     ASSERT_EQ(image.getSize(), 16u);
 
     const std::string missing = (dir / "missing.hex").string();
@@ -205,13 +205,22 @@ TEST(HexReaderFile, MissingFileResetsSize) {
     EXPECT_EQ(image.getSize(), 0u);
 }
 
-TEST(HexReaderFile, ReadErrorIsReported) {
+// Nothing holds the file once it is read, however the reading ended: the run may replace it next
+// (restoring from the backup replaces the backup), which Windows refuses for an open file.
+TEST(HexReaderFile, TheFileIsLetGoOnceRead) {
     test_support::TempDir dir;
-    HexImage image(0x4000, 0xFF);
-    // A directory opens for reading but every read of it fails.
-    const std::string path = dir.path().string();
-    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }),
-              "Failed to read hex file '" + path + "'");
+    dir.write("good.hex", FIRST_ROW + END);
+    dir.write("bad.hex", ":zz\n");
+    for (const char* name : {"good.hex", "bad.hex"}) {
+        HexInputFile input((dir / name).string().c_str());
+        ASSERT_TRUE(input.opened()) << name;
+        HexImage image(0x4000, 0xFF);
+        try {
+            image.loadHexFile(input);
+        } catch (const VantrelError&) {
+        }
+        EXPECT_FALSE(input.opened()) << name;
+    }
 }
 
 }  // namespace
@@ -271,7 +280,8 @@ TEST(HexReaderPartImage, LeavesOutOnlyARepeatOfTheImage) {
         std::string error;
         std::string advice;
         try {
-            image.loadHexFile(HexInputFile(path.c_str()), c.past_end);
+            HexInputFile input(path.c_str());
+            image.loadHexFile(input, c.past_end);
         } catch (const VantrelError& e) {
             error = e.what();
             advice = e.advice();

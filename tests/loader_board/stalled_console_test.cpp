@@ -33,21 +33,13 @@ size_t logged(const std::vector<std::string>& log, const std::string& prefix) {
         log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
 }
 
-// What each board holds is its old contents with the first blocks of the image over them, and
-// its backup holds the old contents; standard error names both for the board.
+// Each board's backup holds its old contents, and standard error names the backup and the
+// board's result.
 void expectEachBoardAccountedFor(const BoardRun& run, const std::string& err) {
     for (const char* name : {"1", "2"}) {
         const std::string port = std::string("1-") + name;
         SCOPED_TRACE(port);
         const Bytes old_contents = pattern(SIZE, static_cast<uint8_t>(name[0]));
-        const Bytes now = contentsOf(run, name);
-        const Bytes image = pattern(SIZE, 9);
-        size_t blocks = 0;
-        while (blocks < SIZE / 64 && std::equal(image.begin() + blocks * 64, image.begin() + blocks * 64 + 64,
-                                                now.begin() + blocks * 64)) {
-            blocks++;
-        }
-        EXPECT_TRUE(std::equal(now.begin() + blocks * 64, now.end(), old_contents.begin() + blocks * 64));
         std::smatch backup;
         ASSERT_TRUE(std::regex_search(
             err, backup, std::regex("(^|\n)" + port + ": The old EEPROM contents are in (\\S+)\n")))

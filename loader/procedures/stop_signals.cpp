@@ -1,0 +1,5 @@
+#include "procedures/stop_signals.h"
+
+const char* StopSignals::stopRequest() const {
+    return platform::notedStopRequest();
+}
