@@ -136,9 +136,21 @@ void completeImage(HexImage& image, const HexInputFile& file, const EepromTypes&
     }
 }
 
-void loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
+// A file without a byte (an end record alone, as an empty build leaves) would program the whole
+// part with the fill byte: an erase that nobody asked for.
+VantrelError imageWithoutData(const std::string& filename) {
+    VantrelError error(ErrorKind::File, "No data in hex file '%s'", filename.c_str());
+    error.setAdvice(
+        "Hint: an image of nothing would erase the EEPROM; to erase it, give a file of 0xFF bytes");
+    return error;
+}
+
+// False when the file gave no byte at all.
+bool loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
     image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
+    const bool has_data = image.getSize() != 0;
     completeImage(image, file, eepromType, console);
+    return has_data;
 }
 
 std::span<const uint8_t> bytesOf(const HexImage& image) {
@@ -234,6 +246,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     }
     HexImage new_eeprom_image(load_type.size, 0xFF);
     std::exception_ptr load_failure;
+    bool has_data = true;
     try {
         if (options.c2) {
             fill(new_eeprom_image,
@@ -242,9 +255,13 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
             fill(new_eeprom_image, contentsWithIds(bytesOf(original_eeprom_image), *options.ids));
         } else {
             new_eeprom_image.loadHexFile(*new_load_file, HexImage::PastEnd_RepeatDropped);
+            has_data = new_eeprom_image.getSize() != 0;
         }
     } catch (...) {
         load_failure = std::current_exception();
+    }
+    if (!has_data) {
+        throw imageWithoutData(new_load_filename);
     }
     const uint32_t image_size = load_failure ? 0
                                 : from_file  ? new_eeprom_image.getSize()
@@ -299,7 +316,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
             std::rethrow_exception(load_failure);
         }
         if (new_eeprom_image.compare(original_eeprom_image) == 0) {
-            run.console().print("Current EEPROM contents same as new image - programming skipped");
+            run.console().writeOutcome("Current EEPROM contents same as new image - programming skipped");
             return;
         }
         const fx2boot::BootImage new_boot = fx2boot::decodeBootImage(bytesOf(new_eeprom_image));
@@ -335,13 +352,16 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
             VantrelError error(ErrorKind::Differs, "EEPROM Verify failed");
             error.setAdvice(firstDifference(verify_eeprom_image, new_eeprom_image, "the EEPROM reads back",
                                             "the image has"));
+            error.addAdvice("Hint: the EEPROM holds what it read back, not " +
+                            (from_file ? "'" + new_load_filename + "'" : std::string("the new image")) +
+                            ": a write-protected or failing part?");
             throw error;
         }
 
         run.console().print("New EEPROM contents (%d bytes) (%s) :\n",
                             static_cast<int>(new_eeprom_image.getSize()), source.c_str());
         printDump(new_eeprom_image, run.console(), options);
-        run.console().print("Completed Programming\n");
+        run.console().writeOutcome("Completed Programming\n");
     } catch (VantrelError& error) {
         // Whoever reports the failure can tell the user where the old contents are.
         error.setSavedBackup(old_save_filename);
@@ -364,10 +384,12 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
     HexInputFile verify_file(new_load_filename.c_str());
-    loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console());
+    if (!loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console())) {
+        throw imageWithoutData(new_load_filename);
+    }
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
-        run.console().print("Current EEPROM contents same as new image - verified OK\n");
+        run.console().writeOutcome("Current EEPROM contents same as new image - verified OK\n");
     } else {
         VantrelError error(ErrorKind::Differs, "Verify failed");
         error.setAdvice(

@@ -14,6 +14,12 @@
 
 namespace board_test {
 
+std::string verifyFailed(const std::string& first_difference) {
+    return "\nThe old EEPROM contents are in saved_eeprom_image.hex\nError: EEPROM Verify failed\n" +
+           first_difference +
+           "\nHint: the EEPROM holds what it read back, not 'new.hex': a write-protected or failing part?\n";
+}
+
 RunFolders::RunFolders(Firmware firmware) : firmware_(firmware) {
     if (firmware == Firmware::Own) {
         std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");

@@ -68,6 +68,11 @@ std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
 // A text file as vantrel saves it: with the system's line ends (CR LF on Windows).
 std::string asSavedText(const std::string& text);
 
+// What follows the dots of a -p from new.hex whose read-back differs: where the old contents
+// are, the error line, the first difference ("Hint: the first difference is at ...") and what
+// the EEPROM holds.
+std::string verifyFailed(const std::string& first_difference);
+
 // The type line, the action line of -p and the firmware line.
 std::string programHeading(const char* type_line);
 

@@ -120,9 +120,9 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + newImageLines(new_contents) +
-             "Programming\n....\nError: EEPROM Verify failed\n"
-             "Hint: the first difference is at 0x0000: the EEPROM reads back 0x01, the image has 0x02\n",
+         old_dump + newImageLines(new_contents) + "Programming\n....\n" +
+             verifyFailed(
+                 "Hint: the first difference is at 0x0000: the EEPROM reads back 0x01, the image has 0x02"),
          "EEPROM Verify failed\n",
          old_contents,
          6},
