@@ -216,6 +216,16 @@ TEST(CommandLine, BootWordsReachTheServiceWithTheirOptions) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].filename, "--ids") << "a file's name is no word";
     EXPECT_TRUE(call_options[0].quiet);
+    EXPECT_FALSE(call_options[0].i2c) << "the board's own clock";
+
+    const Outcome fast_read = run({"--i2c", "400", "-q", "-r", "out.hex"});
+    EXPECT_EQ(fast_read.status, 0) << fast_read.text.out;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(call_options[0].i2c, I2cClock::Fast);
+    EXPECT_TRUE(call_options[0].quiet);
+    EXPECT_EQ(run({"--i2c", "100", "-t", "24LC02", "--ids", "0925:3881"}).status, 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(call_options[0].i2c, I2cClock::Standard);
 
     for (const auto& [words, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"-t", "24LC02", "--ids", "925:3881"},
@@ -228,6 +238,9 @@ TEST(CommandLine, BootWordsReachTheServiceWithTheirOptions) {
              {{"-t", "24LC02", "--run", "fw.hex"}, "--run takes no other words but the board words"},
              {{"--run", "a.hex", "--c2", "b.hex"}, "Conflicting options"},
              {{"-q", "-q", "-t", "24LC02", "-r", "out.hex"}, "Conflicting options"},
+             {{"--i2c", "400kHz", "-r", "out.hex"}, "Illegal I2C clock '400kHz': want 100 or 400 (kHz)"},
+             {{"--i2c", "100", "--i2c", "400", "-r", "out.hex"}, "Conflicting options"},
+             {{"--i2c", "400", "--run", "fw.hex"}, "--run takes no other words but the board words"},
          }) {
         const Outcome refused = run(words);
         EXPECT_EQ(refused.status, 2) << reason;
