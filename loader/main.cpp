@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     // reports, up to the last line, instead of a silent end.
     signal(SIGPIPE, SIG_IGN);
     StandardConsole console;
-    return runCommandLine(argc, argv, console,
-                          boardService(console, [] { return std::make_unique<Libusb>(); }));
+    return runCommandLine(argc, argv, console, boardService(console, RunFolder::workingDirectory(), [] {
+                              return std::make_unique<Libusb>();
+                          }));
 }

@@ -102,8 +102,8 @@ uint16_t HexImage::get4Hex(const char*& text) {
     return static_cast<uint16_t>(high << 8 | get2Hex(text));
 }
 
-void HexImage::loadHexFile(const char* filename) {
-    loadHexFile(HexInputFile(filename));
+void HexImage::loadHexFile(const char* filename, const RunFolder& folder) {
+    loadHexFile(HexInputFile(filename, folder));
 }
 
 void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
@@ -263,12 +263,12 @@ HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, Pa
     }
 }
 
-void HexImage::saveHexFile(const char* filename) const {
+void HexImage::saveHexFile(const char* filename, const RunFolder& folder) const {
     if (loaded_image_size > MAX_SAVED_IMAGE_SIZE) {
         throw VantrelError(ErrorKind::File, "Image too large for hex file '%s'", filename);
     }
     try {
-        CheckedOutputFile file(filename, "hex");
+        CheckedOutputFile file(filename, "hex", folder);
         file.print("%s", hexText().c_str());
         // The backup taken before programming must survive whatever happens to the board next.
         file.close();

@@ -23,7 +23,8 @@ FILE* openStream(const char* filename) {
 
 }  // namespace
 
-HexInputFile::HexInputFile(const char* filename) : filename(filename), file(openStream(filename)) {}
+HexInputFile::HexInputFile(const char* filename, const RunFolder& folder)
+    : filename(filename), file(openStream(folder.pathOf(filename).c_str())) {}
 
 HexInputFile::~HexInputFile() {
     if (file != nullptr) {

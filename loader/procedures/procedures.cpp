@@ -36,7 +36,7 @@ void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom
 void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
                                 HexImage& eeprom_image, const EepromTypes& eepromType,
                                 bool echo_failed_read) {
-    startAccessFirmware(pipe, run.console(), progress);
+    startAccessFirmware(pipe, run, progress);
     readWholeEeprom(pipe, progress, eeprom_image, eepromType);
     if (isFailedRead(eeprom_image)) {
         if (echo_failed_read) {
@@ -65,7 +65,7 @@ void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eepr
     HexImage eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, run, progress, eeprom_image, eepromType, true);
 
-    eeprom_image.saveHexFile(filename.c_str());
+    eeprom_image.saveHexFile(filename.c_str(), run.folder());
     run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
                         static_cast<int>(eeprom_image.getSize()), filename.c_str());
     eeprom_image.print(run.console());
@@ -78,7 +78,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
     // programs what it held before this run.
-    const HexInputFile new_load_file(new_load_filename.c_str());
+    const HexInputFile new_load_file(new_load_filename.c_str(), run.folder());
 
     // Read ahead only for the refusals that must come before the backup; any other fault of the
     // file is reported after the backup and its dump, so that the user has seen the old contents
@@ -106,7 +106,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
 
     // The backup is on disk before the user's file is reported on, so nothing is programmed
     // without a copy of the old contents; an earlier backup with other contents is kept too.
-    const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
+    const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename, run.folder());
     try {
         if (!earlier_backup.empty()) {
             run.console().print("Earlier backup kept as %s\n", earlier_backup.c_str());
@@ -165,7 +165,7 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     original_eeprom_image.print(run.console());
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str()), eepromType,
+    loadFullSizeImage(verify_eeprom_image, HexInputFile(new_load_filename.c_str(), run.folder()), eepromType,
                       run.console());
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {

@@ -11,7 +11,7 @@ std::string boardFileName(const std::string& filename, const std::string& port_p
         .string();
 }
 
-std::string boardBackupName(const std::string& port_path) {
+std::string boardBackupName(const std::string& port_path, const RunFolder& folder) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
@@ -20,7 +20,8 @@ std::string boardBackupName(const std::string& port_path) {
     const std::string name = "saved_eeprom_image." + port_path + "." + stamp + ".hex";
     std::string free_name = name;
     std::error_code error;
-    for (unsigned number = 1; std::filesystem::exists(std::filesystem::symlink_status(free_name, error));
+    for (unsigned number = 1;
+         std::filesystem::exists(std::filesystem::symlink_status(folder.pathOf(free_name), error));
          number++) {
         free_name = numberedName(name, number);
     }

@@ -120,11 +120,11 @@ private:
 };
 
 // The one board of a run: its text on the run's console as it comes.
-void serveOne(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-              EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-              const std::string& backup, bool backup_of_its_own) {
+void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+              const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
+              const std::string& filename, const std::string& backup, bool backup_of_its_own) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
-    RunContext run(console, stop);
+    RunContext run(console, stop, folder);
     ConsoleProgress progress(run);
     try {
         runAction(*pipe, run, progress, board, action, eepromType, filename, backup);
@@ -138,21 +138,22 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const Serviceab
 
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
-void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-                       EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-                       Results& results) {
+void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+                       const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
+                       const std::string& filename, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
         action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
     BoardConsole out(console, port_path + ": ");
-    RunContext run(out, stop);
+    RunContext run(out, stop, folder);
     std::string result;
     std::optional<ErrorKind> failure;
     try {
         noteOutsideTable(out, board);
         const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
         BoardProgress progress(run, eepromType.size / MAX_EP0_PACKET_SIZE);
-        runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path));
+        runAction(*pipe, run, progress, board, action, eepromType, own_filename,
+                  boardBackupName(port_path, folder));
         result = "OK";
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
@@ -176,7 +177,7 @@ std::string presence(const AttachedDevice& device) {
     return device.port_path + "@" + std::to_string(device.address);
 }
 
-void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction action,
+void serveAll(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder, EepromAction action,
               const EepromTypes& eepromType, const std::string& filename) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
@@ -187,7 +188,7 @@ void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction ac
         std::vector<std::jthread> threads;
         for (const ServiceableBoard& board : boards) {
             threads.emplace_back([&, board] {
-                serveOneOfSeveral(bus, console, stop, board, action, eepromType, filename, results);
+                serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename, results);
             });
         }
     }
@@ -200,8 +201,9 @@ struct Serving {
     std::jthread thread;
 };
 
-void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<unsigned> count,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename) {
+void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+               std::optional<unsigned> count, EepromAction action, const EepromTypes& eepromType,
+               const std::string& filename) {
     Results results;
     {
         std::list<Serving> serving;
@@ -222,7 +224,8 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<
                     started++;
                     Serving& one = serving.emplace_back();
                     one.thread = std::jthread([&, board, done = one.done] {
-                        serveOneOfSeveral(bus, console, stop, board, action, eepromType, filename, results);
+                        serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename,
+                                          results);
                         *done = true;
                     });
                 }
@@ -235,18 +238,19 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<
 
 }  // namespace
 
-BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()> make_bus) {
+BoardService boardService(Console& console, RunFolder folder,
+                          std::function<std::unique_ptr<Bus>()> make_bus) {
     return {
         [&console, make_bus] {
             const std::unique_ptr<Bus> bus = make_bus();
             listBoards(*bus, console);
         },
-        [&console, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                             const std::string& filename) {
+        [&console, folder, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                                     const std::string& filename) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
-            serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename);
+            serveBoards(*bus, console, stop_signals, folder, choice, action, eepromType, filename);
         },
     };
 }
@@ -266,25 +270,26 @@ void listBoards(Bus& bus, Console& console) {
     }
 }
 
-void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, EepromTypes eepromType, const std::string& filename) {
+void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+                 const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                 const std::string& filename) {
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:
-            serveOne(bus, console, stop, theBoardOfTheTable(bus.attachedDevices()), action, eepromType,
-                     filename, SAVED_EEPROM_IMAGE_FILENAME, false);
+            serveOne(bus, console, stop, folder, theBoardOfTheTable(bus.attachedDevices()), action,
+                     eepromType, filename, SAVED_EEPROM_IMAGE_FILENAME, false);
             break;
         case BoardChoice::Mode::Chosen: {
             const ServiceableBoard board = choice.selector->choose(bus.attachedDevices());
             noteOutsideTable(console, board);
-            serveOne(bus, console, stop, board, action, eepromType, filename,
-                     boardBackupName(board.device.port_path), true);
+            serveOne(bus, console, stop, folder, board, action, eepromType, filename,
+                     boardBackupName(board.device.port_path, folder), true);
             break;
         }
         case BoardChoice::Mode::All:
-            serveAll(bus, console, stop, action, eepromType, filename);
+            serveAll(bus, console, stop, folder, action, eepromType, filename);
             break;
         case BoardChoice::Mode::Each:
-            serveEach(bus, console, stop, choice.count, action, eepromType, filename);
+            serveEach(bus, console, stop, folder, choice.count, action, eepromType, filename);
             break;
     }
 }

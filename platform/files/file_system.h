@@ -12,6 +12,10 @@ namespace platform {
 // The system's description of an errno value, for a user to act on.
 std::string reasonText(int error);
 
+// The path that `name` leads to when it counts from `folder` instead of the working directory:
+// the two joined, or `name` itself where it does not count from a folder (an absolute name).
+std::string pathFrom(const std::string& folder, const std::string& name);
+
 enum class FileKind { Missing, Regular, Folder, Other };
 
 // Which file a name or an open descriptor reaches, whatever the path to it.

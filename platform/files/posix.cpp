@@ -229,6 +229,10 @@ std::string reasonText(int error) {
     return std::strerror(error);
 }
 
+std::string pathFrom(const std::string& folder, const std::string& name) {
+    return name.starts_with('/') ? name : folder + "/" + name;
+}
+
 FileFacts factsOfPath(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 ? factsOf(info) : FileFacts{};

@@ -191,6 +191,14 @@ std::string reasonText(int error) {
     return reason;
 }
 
+std::string pathFrom(const std::string& folder, const std::string& name) {
+    // A name that begins at a root (a slash or backslash, a UNC name among them) or with a drive
+    // letter ("C:") is not one that counts from `folder`.
+    const bool rooted =
+        name.starts_with('\\') || name.starts_with('/') || (name.size() >= 2 && name[1] == ':');
+    return rooted ? name : folder + "\\" + name;
+}
+
 FileFacts factsOfPath(const std::string& path) {
     // No access asked: only what the file is, also one that others hold open.
     const HANDLE handle = CreateFileW(widen(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,

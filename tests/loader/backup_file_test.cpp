@@ -38,7 +38,9 @@ protected:
         }
     }
 
-    std::string save() { return saveBackup(image, (dir / "backup.hex").c_str()); }
+    std::string save() {
+        return saveBackup(image, (dir / "backup.hex").c_str(), RunFolder::workingDirectory());
+    }
 
     test_support::TempDir dir;
     HexImage image;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using Writer = void (HexImage::*)(const char*) const;
+using Writer = void (HexImage::*)(const char*, const RunFolder&) const;
 
 // An image whose bytes in use are 0x00, 0x01, ... up to `size`.
 void fillCounting(HexImage& image, uint32_t size) {
@@ -41,12 +41,13 @@ class ImageWriterText : public testing::TestWithParam<TextCase> {};
 TEST_P(ImageWriterText, WritesExactText) {
     const TextCase& c = GetParam();
     test_support::TempDir dir;
-    // An older, longer file of the same name must be replaced, not overlaid.
+    // An older, longer file of the same name must be replaced, not overlaid; the name counts
+    // from the run's folder.
     dir.write("out", std::string(4000, 'z'));
     HexImage image(0x4000, 0xFF);
     fillCounting(image, c.size);
 
-    (image.*c.writer)((dir / "out").c_str());
+    (image.*c.writer)("out", RunFolder(dir.path().string()));
     EXPECT_EQ(dir.read("out"), c.text);
 }
 
@@ -120,7 +121,8 @@ void PrintTo(const WriterKind& c, std::ostream* os) {
 class ImageWriterFailure : public testing::TestWithParam<WriterKind> {
 protected:
     std::string save(const HexImage& image, const std::string& path) {
-        return thrownMessage([&] { (image.*GetParam().writer)(path.c_str()); });
+        return thrownMessage(
+            [&] { (image.*GetParam().writer)(path.c_str(), RunFolder::workingDirectory()); });
     }
 };
 
