@@ -7,7 +7,15 @@ set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# Debian's mingw-w64 runtime, and the prefix of the libraries built for the programs (libusb),
+# which scripts/build-windows.sh names in the environment (try_compile sees no -D values); kept
+# in the cache for the builds that configure again without it.
+if(DEFINED ENV{FX2TOOLS_WINDOWS_DEPS})
+  set(FX2TOOLS_WINDOWS_DEPS $ENV{FX2TOOLS_WINDOWS_DEPS} CACHE PATH "Prefix of the libraries built for Windows" FORCE)
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${FX2TOOLS_WINDOWS_DEPS})
+set(ENV{PKG_CONFIG_LIBDIR} ${FX2TOOLS_WINDOWS_DEPS}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
@@ -23,4 +31,4 @@ set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
 add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
 
 # Test programs run under wine, in a wine prefix of the tests' own (run-under-wine.sh).
-set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/run-under-wine.sh ${FX2TOOLS_WINDOWS_DEPS}/bin)

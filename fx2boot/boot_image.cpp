@@ -162,6 +162,24 @@ BootImage decodeBootImage(std::span<const uint8_t> eeprom) {
     return image;
 }
 
+std::vector<FirmwareSegment> segmentsOf(std::span<const uint8_t> bytes, const std::vector<bool>& given) {
+    std::vector<FirmwareSegment> segments;
+    const std::size_t size = std::min(bytes.size(), given.size());
+    for (std::size_t at = 0; at < size;) {
+        if (!given[at]) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < size && given[end]) ++end;
+        segments.push_back({static_cast<uint16_t>(at),
+                            {bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                             bytes.begin() + static_cast<std::ptrdiff_t>(end)}});
+        at = end;
+    }
+    return segments;
+}
+
 std::vector<uint8_t> encodeC0(const BootIds& ids, uint8_t config) {
     return header(kC0Byte, ids, config);
 }

@@ -85,6 +85,10 @@ struct FirmwareSegment {
     std::vector<uint8_t> bytes;
 };
 
+// The runs of `bytes` (RAM from address 0) that `given` marks, as the segments of a C2 image: a
+// firmware's HEX file gives its code and data, and the bytes between are not loaded.
+std::vector<FirmwareSegment> segmentsOf(std::span<const uint8_t> bytes, const std::vector<bool>& given);
+
 // The 8 bytes of a C0 record.
 std::vector<uint8_t> encodeC0(const BootIds& ids, uint8_t config);
 
@@ -99,12 +103,12 @@ std::vector<uint8_t> withIds(std::span<const uint8_t> eeprom, const BootIds& ids
 // The configuration byte in words: "400 kHz, disconnect", "" for 0x00; reserved bits named.
 std::string configWords(uint8_t config);
 
-// One line, and a second one naming the problem when there is one:
+// One line, and a second one naming the problem when there is one, each opening with `label`:
 //   Boot image: C2, 0925:3881 DID 0000, config 0x41: 400 kHz, disconnect; 3 segments, 5,412 bytes
 //   of firmware, then starts the CPU
 //   Boot image: C0, 0925:3881 DID 0000, config 0x00
 //   Boot image: none (first byte 0xFF): the board enumerates as 04B4:8613
 //   Boot image problem: record 2 at EEPROM 0x0410 runs past the end of the part
-std::vector<std::string> summaryLines(const BootImage& image);
+std::vector<std::string> summaryLines(const BootImage& image, const std::string& label = "Boot image");
 
 }  // namespace fx2boot

@@ -61,12 +61,12 @@ std::string configWords(uint8_t config) {
     return words;
 }
 
-std::vector<std::string> summaryLines(const BootImage& image) {
+std::vector<std::string> summaryLines(const BootImage& image, const std::string& label) {
     if (image.kind == BootKind::None) {
-        return {"Boot image: none (first byte " + hex2(image.first_byte) + "): the board enumerates as " +
+        return {label + ": none (first byte " + hex2(image.first_byte) + "): the board enumerates as " +
                 hex4(kDefaultVid) + ":" + hex4(kDefaultPid)};
     }
-    std::string line = std::string("Boot image: ") + (image.kind == BootKind::C0 ? "C0" : "C2");
+    std::string line = label + ": " + (image.kind == BootKind::C0 ? "C0" : "C2");
     if (image.header_read) {
         line += ", " + hex4(image.ids.vid) + ":" + hex4(image.ids.pid) + " DID " + hex4(image.ids.did) +
                 ", config " + hex2(image.config);
@@ -85,7 +85,7 @@ std::vector<std::string> summaryLines(const BootImage& image) {
     }
     std::vector<std::string> lines{line};
     if (!image.bootable()) {
-        lines.push_back("Boot image problem: " + image.problem);
+        lines.push_back(label + " problem: " + image.problem);
     }
     return lines;
 }

@@ -33,7 +33,10 @@ fi
 # Every file of the zip is dated by the last commit, so that the same sources give the same zip.
 export SOURCE_DATE_EPOCH="${SOURCE_DATE_EPOCH:-$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)}"
 
-export PKG_CONFIG_LIBDIR="$deps/prefix/lib/pkgconfig" PKG_CONFIG_PATH=""
+export FX2TOOLS_WINDOWS_DEPS="$deps/prefix"
 cmake -S "$root" -B "$build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DFX2TOOLS_WERROR=ON -DFX2TOOLS_TESTS=ON >/dev/null
+# The tests' wine prefix is made once before the build, which lists each test program's tests
+# by running it under wine.
+bash "$root/cmake/run-under-wine.sh" "$deps/prefix/bin"
 cmake --build "$build_dir" -j "$jobs"

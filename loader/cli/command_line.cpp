@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "boot/boot_words.h"
 #include "error/exit_status.h"
 #include "error/vantrel_error.h"
 #include "project_version.h"
@@ -65,6 +66,126 @@ void boardUsage(Console& console) {
         "\n");
 }
 
+// The words for the boot image and RAM, which --help describes after the board words.
+void bootUsage(Console& console) {
+    console.write(
+        "The boot image, with these words after the board words:\n"
+        "    vantrel -q ...\n"
+        "        leave the hex dumps out; every other line stays\n"
+        "    vantrel --force -t <eeprom_type> -p <filename>\n"
+        "        program an image that would leave a board that does not boot\n"
+        "    vantrel -t <eeprom_type> --ids VID:PID[:DID] [--config <words>]\n"
+        "        give the boot record new ids, keeping the rest (a C2 firmware too);\n"
+        "        <words>: 400kHz, disconnect, 400kHz,disconnect or none\n"
+        "    vantrel -t <eeprom_type> --c2 <firmware.hex> --ids VID:PID[:DID] [--config <words>]\n"
+        "        program a C2 image of the firmware under these ids\n"
+        "    vantrel --run <firmware.hex>\n"
+        "        load the firmware into RAM and start it; the EEPROM is untouched\n"
+        "\n");
+}
+
+// -q and --force, before the other words; `index` moves past them.
+ActionOptions actionOptions(int argc, char** argv, int& index) {
+    ActionOptions options;
+    for (; index < argc; index++) {
+        const std::string_view word = argv[index];
+        bool& flag = word == "-q" ? options.quiet : options.force;
+        if (word != "-q" && word != "--force") {
+            break;
+        }
+        if (flag) {
+            throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
+        }
+        flag = true;
+    }
+    return options;
+}
+
+// Where the usual words have an option (every other word from the first), so that a file named
+// like one of these words stays a file.
+bool hasBootAction(int argc, char** argv) {
+    for (int index = 1; index < argc; index += 2) {
+        const std::string_view word = argv[index];
+        if (word == "--ids" || word == "--c2" || word == "--run") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// -t T --ids V:P[:D] [--config W], -t T --c2 F --ids ..., --run F.
+void runBootAction(int argc, char** argv, Console& console, const BoardChoice& choice,
+                   const BoardService& service, ActionOptions options) {
+    std::optional<std::string> eepromType;
+    std::optional<std::string> firmware;
+    std::optional<std::string> config_words;
+    bool run_firmware = false;
+    int index = 1;
+    while (index < argc) {
+        const std::string_view word = argv[index];
+        if (index + 1 >= argc) {
+            throw VantrelError(ErrorKind::CommandLine, "Missing value after '%s'", argv[index]);
+        }
+        const char* value = argv[index + 1];
+        auto once = [&](auto& slot, auto given) {
+            if (slot) {
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
+            }
+            slot = given;
+        };
+        if (word == "-t") {
+            once(eepromType, std::string(value));
+        } else if (word == "--ids") {
+            if (options.ids) {
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
+            }
+            options.ids = parseIds(value);
+            if (!options.ids) {
+                throw VantrelError(ErrorKind::CommandLine,
+                                   "Illegal ids '%s': want VID:PID or VID:PID:DID in hex", value);
+            }
+        } else if (word == "--config") {
+            once(config_words, std::string(value));
+        } else if (word == "--c2" || word == "--run") {
+            once(firmware, std::string(value));
+            options.c2 = word == "--c2";
+            run_firmware = word == "--run";
+        } else {
+            usage(console, &Console::writeError);
+            throw VantrelError(ErrorKind::CommandLine, "Illegal arguments '%s'", argv[index]);
+        }
+        index += 2;
+    }
+    if (run_firmware) {
+        if (eepromType || options.ids || config_words || options.quiet || options.force) {
+            throw VantrelError(ErrorKind::CommandLine, "--run takes no other words but the board words");
+        }
+        // The type plays no part: the EEPROM is not touched.
+        service.serve(choice, EepromAction::RunFirmware, eepromTypes[0], *firmware, options);
+        return;
+    }
+    if (!options.ids || !eepromType) {
+        throw VantrelError(ErrorKind::CommandLine, "--ids and -t are wanted");
+    }
+    if (config_words) {
+        options.ids->config = parseConfigWords(*config_words);
+        if (!options.ids->config) {
+            throw VantrelError(
+                ErrorKind::CommandLine,
+                "Illegal configuration '%s': want 400kHz, disconnect, 400kHz,disconnect or none",
+                config_words->c_str());
+        }
+    }
+    const EepromTypes* type = getEepromType(*eepromType);
+    if (type == nullptr) {
+        usage(console, &Console::writeError);
+        throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+    }
+    console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
+    console.print("EEPROM action is Program\n");
+    service.serve(choice, EepromAction::Program, *type, firmware.value_or(""), options);
+}
+
 unsigned boardCount(const char* text) {
     const std::string_view digits = text;
     if (digits.empty() || digits.size() > 6 ||
@@ -116,7 +237,8 @@ std::optional<BoardChoice> boardChoice(int argc, char** argv, int& index) {
     return choice;
 }
 
-void run(int argc, char** argv, Console& console, const BoardChoice& choice, const BoardService& service) {
+void run(int argc, char** argv, Console& console, const BoardChoice& choice, const BoardService& service,
+         const ActionOptions& options) {
     Action action = Action_None;
     std::optional<std::string> eepromType;
     std::optional<std::string> filename;
@@ -176,7 +298,7 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     console.print("EEPROM action is %s\n", chosen == EepromAction::Verify ? "Verify"
                                            : chosen == EepromAction::Read ? "Read"
                                                                           : "Program");
-    service.serve(choice, chosen, *type, *filename);
+    service.serve(choice, chosen, *type, *filename, options);
 }
 
 // The error line and its advice, if any.
@@ -196,6 +318,7 @@ int runCommandLine(int argc, char** argv, Console& console, const BoardService& 
         usage(console, &Console::write);
         moreTypesUsage(console);
         boardUsage(console);
+        bootUsage(console);
         return EXIT_DONE;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {
@@ -209,8 +332,15 @@ int runCommandLine(int argc, char** argv, Console& console, const BoardService& 
         }
         int index = 1;
         const std::optional<BoardChoice> choice = boardChoice(argc, argv, index);
+        const ActionOptions options = actionOptions(argc, argv, index);
         // The usual words follow as if they came first.
-        run(argc - (index - 1), argv + (index - 1), console, choice.value_or(BoardChoice{}), service);
+        const int rest = argc - (index - 1);
+        char** const words = argv + (index - 1);
+        if (hasBootAction(rest, words)) {
+            runBootAction(rest, words, console, choice.value_or(BoardChoice{}), service, options);
+        } else {
+            run(rest, words, console, choice.value_or(BoardChoice{}), service, options);
+        }
         return EXIT_DONE;
     } catch (const std::exception& e) {
         // Once standard output has failed, the error goes where the user can still see it.

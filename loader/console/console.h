@@ -3,6 +3,8 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/text/printf_like.h"
+
 // Where vantrel's text goes: standard output and standard error for a run on one board, each
 // board's own lines for several. Every procedure writes to the console it is given, so that a
 // test can give one of its own and a platform its own kind of stream.
@@ -20,5 +22,5 @@ public:
     virtual std::optional<int> flush() = 0;
 
     // write() of printf-style text.
-    void print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void print(const char* format, ...) PRINTF_LIKE(2, 3);
 };

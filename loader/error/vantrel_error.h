@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/text/printf_like.h"
+
 // What failed, for whoever must act on it: the exit status, the board service's result line.
 enum class ErrorKind {
     // Anything that none of the others names: a firmware that read back wrong, an image refused.
@@ -27,8 +29,8 @@ enum class ErrorKind {
 // advice to show after it.
 class VantrelError : public std::exception {
 public:
-    explicit VantrelError(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    VantrelError(ErrorKind kind, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    explicit VantrelError(const char* format, ...) PRINTF_LIKE(2, 3);
+    VantrelError(ErrorKind kind, const char* format, ...) PRINTF_LIKE(3, 4);
     ~VantrelError() override;
     const char* what() const noexcept override;
 

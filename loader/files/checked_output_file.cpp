@@ -49,7 +49,7 @@ void CheckedOutputFile::close() {
 }
 
 void CheckedOutputFile::writePending() {
-    if (const platform::OutputResult failure = file.write(pending)) {
+    if (const platform::OutputResult failure = file.write(platform::textFileBytes(pending))) {
         fail(failure->error);
     }
     pending.clear();

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "error/vantrel_error.h"
+#include "fx2/eeprom_write_order.h"
 #include "fx2/requests.h"
 
 namespace {
@@ -67,8 +68,7 @@ void releaseProcessorReset(ControlPipe& pipe) {
     downloadBlockToTargetRam(pipe, CPUCS_ADDRESS, {&run, 1});
 }
 
-std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
-                                              ProgressSink& progress) {
+void loadFirmwareAndStart(ControlPipe& pipe, std::span<const uint8_t> firmware, ProgressSink& progress) {
     resetProcessor(pipe);
     downloadToTargetRam(pipe, 0, firmware, progress);
 
@@ -83,6 +83,11 @@ std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const
     }
 
     releaseProcessorReset(pipe);
+}
+
+std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
+                                              ProgressSink& progress) {
+    loadFirmwareAndStart(pipe, firmware, progress);
     // The firmware needs a moment to set itself up before it serves the EEPROM requests.
     return awaitFirmware(pipe);
 }
@@ -94,13 +99,17 @@ void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, Eeprom
     });
 }
 
-void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
-                            ProgressSink& progress) {
-    progress.eepromWriteStarted();
-    forEachEp0Block(0, eeprom.size(), progress, [&](uint16_t address, size_t offset, size_t size) {
-        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, address, 0,
-                             outData(eeprom.subspan(offset, size)));
-        progress.eepromBlockWritten();
-    });
+void downloadEepromChanges(ControlPipe& pipe, std::span<const uint8_t> old_eeprom,
+                           std::span<const uint8_t> new_eeprom, EepromRequest request,
+                           ProgressSink& progress) {
+    const std::vector<EepromWrite> writes = orderEepromWrites(old_eeprom, new_eeprom);
+    progress.eepromWriteStarted(static_cast<uint32_t>(std::count_if(
+        writes.begin(), writes.end(), [](const EepromWrite& write) { return write.completes_block; })));
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        if (i > 0) progress.betweenBlocks();
+        const EepromWrite& write = writes[i];
+        pipe.controlTransfer(bmREQUEST_VENDOR_OUT, request, write.address, 0, outData(write.bytes));
+        if (write.completes_block) progress.eepromBlockWritten();
+    }
     progress.eepromWriteFinished();
 }

@@ -27,15 +27,25 @@ void resetProcessor(ControlPipe& pipe);
 void releaseProcessorReset(ControlPipe& pipe);
 
 // Holds the CPU, writes `firmware` to RAM from address 0, reads it back and, when it came back
-// the same, starts it and waits until it serves requests (awaitFirmware): returns its identity,
-// or nullopt for a firmware that does not tell it, which has had its 100 ms. A differing
-// read-back throws "Firmware verify failed" with the CPU still held: starting a corrupted image
-// could do anything to the board.
+// the same, starts it. A differing read-back throws "Firmware verify failed" with the CPU still
+// held: starting a corrupted image could do anything to the board. Sends nothing after the start:
+// a firmware of the user's own may take any request as a command of its own.
+void loadFirmwareAndStart(ControlPipe& pipe, std::span<const uint8_t> firmware, ProgressSink& progress);
+
+// The EEPROM access firmware loaded and started as loadFirmwareAndStart does, then waited for
+// until it serves requests (awaitFirmware): returns its identity, or nullopt for a firmware that
+// does not tell it, which has had its 100 ms.
 std::optional<FirmwareIdentity> startFirmware(ControlPipe& pipe, std::span<const uint8_t> firmware,
                                               ProgressSink& progress);
 
 // The EEPROM from byte address 0, as long as `eeprom` is; `request` says the part's address width.
 void uploadEepromFromTarget(ControlPipe& pipe, std::span<uint8_t> eeprom, EepromRequest request,
                             ProgressSink& progress);
-void downloadEepromToTarget(ControlPipe& pipe, std::span<const uint8_t> eeprom, EepromRequest request,
-                            ProgressSink& progress);
+
+// Turns the EEPROM's `old_eeprom` (as just read) into `new_eeprom` with the writes of
+// orderEepromWrites, one transfer each: only the blocks that differ, byte 0 made unbootable first
+// and written last where the change reaches the boot record. One progress mark per block that
+// differed; a stop comes between two transfers.
+void downloadEepromChanges(ControlPipe& pipe, std::span<const uint8_t> old_eeprom,
+                           std::span<const uint8_t> new_eeprom, EepromRequest request,
+                           ProgressSink& progress);

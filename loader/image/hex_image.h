@@ -36,16 +36,15 @@ public:
     // through a larger type shows it so), and refuse it elsewhere.
     enum PastEnd { PastEnd_Refused, PastEnd_RepeatDropped };
     // File names count from `folder`; messages show them as given.
-    void loadHexFile(const char* filename, const RunFolder& folder = RunFolder::workingDirectory());
-    void loadHexFile(const HexInputFile& file, PastEnd past_end = PastEnd_Refused);
+    void loadHexFile(const char* filename, const RunFolder& folder);
+    void loadHexFile(HexInputFile& file, PastEnd past_end = PastEnd_Refused);
     // Whether the last load left out a repeat of the image.
     bool repeatDropped() const { return repeat_dropped; }
-    void saveHexFile(const char* filename, const RunFolder& folder = RunFolder::workingDirectory()) const;
+    void saveHexFile(const char* filename, const RunFolder& folder) const;
     // The bytes up to the current size as saveHexFile writes them, for images of at most
     // 64 KiB (the writer's addresses are 16 bits wide).
     std::string hexText() const;
-    void saveAsCSourceFile(const char* filename,
-                           const RunFolder& folder = RunFolder::workingDirectory()) const;
+    void saveAsCSourceFile(const char* filename, const RunFolder& folder) const;
 
 private:
     // Intel HEX parsing steps; each throws VantrelError on text that is not a hex digit.

@@ -103,10 +103,11 @@ uint16_t HexImage::get4Hex(const char*& text) {
 }
 
 void HexImage::loadHexFile(const char* filename, const RunFolder& folder) {
-    loadHexFile(HexInputFile(filename, folder));
+    HexInputFile input(filename, folder);
+    loadHexFile(input);
 }
 
-void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
+void HexImage::loadHexFile(HexInputFile& input, PastEnd past_end) {
     loaded_image_size = 0;
     repeat_dropped = false;
     FILE* file = input.stream();
@@ -114,6 +115,11 @@ void HexImage::loadHexFile(const HexInputFile& input, PastEnd past_end) {
     if (file == nullptr) {
         throw VantrelError(ErrorKind::File, "Failed to open hex file for reading '%s'", filename);
     }
+    // Read once, the file goes, however the reading ends.
+    struct ClosedAfterReading {
+        HexInputFile& input;
+        ~ClosedAfterReading() { input.close(); }
+    } closed_after_reading{input};
 
     AddressBase base;
     // A file that vantrel saved reaches no further than its writer can go.

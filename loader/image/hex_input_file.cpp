@@ -27,7 +27,12 @@ HexInputFile::HexInputFile(const char* filename, const RunFolder& folder)
     : filename(filename), file(openStream(folder.pathOf(filename).c_str())) {}
 
 HexInputFile::~HexInputFile() {
+    close();
+}
+
+void HexInputFile::close() {
     if (file != nullptr) {
         fclose(file);
+        file = nullptr;
     }
 }

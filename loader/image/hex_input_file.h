@@ -12,14 +12,18 @@
 class HexInputFile {
 public:
     // `filename` counts from `folder`; name() is it as given.
-    explicit HexInputFile(const char* filename, const RunFolder& folder = RunFolder::workingDirectory());
+    HexInputFile(const char* filename, const RunFolder& folder);
     ~HexInputFile();
     HexInputFile(const HexInputFile&) = delete;
     HexInputFile& operator=(const HexInputFile&) = delete;
 
     const char* name() const { return filename.c_str(); }
-    // Null when the file could not be opened.
+    // Null when the file could not be opened, or once it is closed.
     FILE* stream() const { return file; }
+    // Lets the file go once it is read, so that nothing holds it while the run goes on: the run
+    // may replace it (restoring from the backup replaces the backup), which Windows refuses for an
+    // open file.
+    void close();
 
 private:
     std::string filename;

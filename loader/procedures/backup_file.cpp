@@ -9,6 +9,7 @@
 #include "error/vantrel_error.h"
 #include "platform/files/file_system.h"
 #include "platform/files/output_file.h"
+#include "platform/paths/path_text.h"
 
 namespace {
 
@@ -70,17 +71,18 @@ private:
 }  // namespace
 
 std::string numberedName(const std::string& path, unsigned number) {
-    const std::filesystem::path original(path);
-    const std::string name =
-        original.stem().string() + "." + std::to_string(number) + original.extension().string();
-    return (original.parent_path() / name).string();
+    std::filesystem::path numbered = platform::pathOf(path);
+    const std::string name = platform::textOf(numbered.stem()) + "." + std::to_string(number) +
+                             platform::textOf(numbered.extension());
+    // The folder as the user wrote it, separators included.
+    return platform::textOf(numbered.replace_filename(platform::pathOf(name)));
 }
 
 std::string saveBackup(const HexImage& image, const char* filename, const RunFolder& folder) {
     // A device or FIFO in the backup's place is written through; it holds no earlier backup.
     const std::optional<std::string> earlier = platform::replacedFile(folder.pathOf(filename));
     std::optional<NumberedLink> earlier_kept;
-    if (earlier && holdsOtherThan(*earlier, image.hexText())) {
+    if (earlier && holdsOtherThan(*earlier, platform::textFileBytes(image.hexText()))) {
         earlier_kept.emplace(*earlier, folder);
     }
     image.saveHexFile(filename, folder);

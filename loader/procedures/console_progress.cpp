@@ -8,7 +8,7 @@ void ConsoleProgress::firmwareChecked(bool same) {
     run.console().write(same ? "Firmware download OK\n" : "Firmware verify failed\n");
 }
 
-void ConsoleProgress::eepromWriteStarted() {
+void ConsoleProgress::eepromWriteStarted(uint32_t) {
     run.console().write("Programming\n");
     count = 0;
 }

@@ -13,7 +13,7 @@ public:
 
     void betweenBlocks() override;
     void firmwareChecked(bool same) override;
-    void eepromWriteStarted() override;
+    void eepromWriteStarted(uint32_t blocks) override;
     void eepromBlockWritten() override;
     void eepromWriteFinished() override;
 

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/paths/path_text.h"
+#include "platform/program/program.h"
+
 namespace {
 
 const char* const user_firmware_filename = "Vend_Ax.hex";
@@ -10,9 +13,7 @@ const char* const user_firmware_filename = "Vend_Ax.hex";
 // The running program's own file, links resolved, so that a link to it elsewhere still finds
 // the installation it belongs to. Empty where the system does not say.
 std::filesystem::path runningProgram() {
-    std::error_code ec;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path() : program;
+    return platform::pathOf(platform::ownProgramPath());
 }
 
 bool entryExists(const std::filesystem::path& path) {
@@ -23,7 +24,7 @@ bool entryExists(const std::filesystem::path& path) {
 }  // namespace
 
 FirmwareFile findEepromAccessFirmware(const RunFolder& folder) {
-    if (entryExists(folder.pathOf(user_firmware_filename))) {
+    if (entryExists(platform::pathOf(folder.pathOf(user_firmware_filename)))) {
         return {user_firmware_filename, false};
     }
     const std::filesystem::path program = runningProgram();
@@ -33,7 +34,7 @@ FirmwareFile findEepromAccessFirmware(const RunFolder& folder) {
             (program.parent_path() / INSTALLED_FIRMWARE_FROM_PROGRAM_DIR).lexically_normal();
         std::error_code ec;
         if (std::filesystem::is_regular_file(installed, ec)) {
-            return {installed.string(), true};
+            return {platform::textOf(installed), true};
         }
     }
     return {user_firmware_filename, false};

@@ -8,7 +8,8 @@ void BoardProgress::firmwareChecked(bool same) {
     run.console().write(same ? "Firmware download OK\n" : "Firmware verify failed\n");
 }
 
-void BoardProgress::eepromWriteStarted() {
+void BoardProgress::eepromWriteStarted(uint32_t blocks) {
+    total = blocks;
     run.console().write("Programming\n");
     count = 0;
     quarters_shown = 0;

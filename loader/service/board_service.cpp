@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "error/vantrel_error.h"
-#include "fx2/requests.h"
 #include "procedures/console_progress.h"
 #include "procedures/procedures.h"
 #include "procedures/run_context.h"
@@ -36,32 +35,40 @@ void noteOutsideTable(Console& console, const ServiceableBoard& board) {
 // The action on an open board, under the file names given.
 void runAction(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const ServiceableBoard& board,
                EepromAction action, const EepromTypes& eepromType, const std::string& filename,
-               const std::string& backup_filename) {
+               const std::string& backup_filename, const ActionOptions& options) {
     switch (action) {
         case EepromAction::Read:
             run.console().print("Found PID = 0x%04X, VID = 0x%04X, '%s'\n", board.device.pid,
                                 board.device.vid, board.description);
-            readEeprom(pipe, run, progress, eepromType, filename);
+            readEeprom(pipe, run, progress, eepromType, filename, options);
             break;
         case EepromAction::Program:
-            writeEeprom(pipe, run, progress, eepromType, filename, backup_filename);
+            writeEeprom(pipe, run, progress, eepromType, filename, backup_filename, options);
             break;
         case EepromAction::Verify:
-            verifyEeprom(pipe, run, progress, eepromType, filename);
+            verifyEeprom(pipe, run, progress, eepromType, filename, options);
+            break;
+        case EepromAction::RunFirmware:
+            runFirmware(pipe, run, progress, filename);
             break;
     }
 }
 
-const char* actionName(EepromAction action) {
+// What was done to a board, for its result line.
+std::string actionText(EepromAction action, const std::string& filename, const ActionOptions& options) {
     switch (action) {
         case EepromAction::Read:
-            return "read into";
+            return "read into " + filename;
         case EepromAction::Program:
-            return "programmed from";
+            if (options.c2) return "programmed with a C2 image of " + filename;
+            if (options.ids) return "given new ids";
+            return "programmed from " + filename;
+        case EepromAction::RunFirmware:
+            return "running " + filename;
         case EepromAction::Verify:
             break;
     }
-    return "verified against";
+    return "verified against " + filename;
 }
 
 // An error's text as one line: libusb's messages end in a line end of their own.
@@ -122,12 +129,13 @@ private:
 // The one board of a run: its text on the run's console as it comes.
 void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
               const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
-              const std::string& filename, const std::string& backup, bool backup_of_its_own) {
+              const std::string& filename, const std::string& backup, bool backup_of_its_own,
+              const ActionOptions& options) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
     RunContext run(console, stop, folder);
     ConsoleProgress progress(run);
     try {
-        runAction(*pipe, run, progress, board, action, eepromType, filename, backup);
+        runAction(*pipe, run, progress, board, action, eepromType, filename, backup, options);
     } catch (const std::exception& error) {
         if (const std::string saved = savedBackup(error); backup_of_its_own && !saved.empty()) {
             console.print("\n%s\n", backupLine(saved).c_str());
@@ -140,7 +148,7 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
                        const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
-                       const std::string& filename, Results& results) {
+                       const std::string& filename, const ActionOptions& options, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
         action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
@@ -151,9 +159,9 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
     try {
         noteOutsideTable(out, board);
         const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
-        BoardProgress progress(run, eepromType.size / MAX_EP0_PACKET_SIZE);
+        BoardProgress progress(run);
         runAction(*pipe, run, progress, board, action, eepromType, own_filename,
-                  boardBackupName(port_path, folder));
+                  boardBackupName(port_path, folder), options);
         result = "OK";
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
@@ -168,7 +176,7 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
             out.line(backupLine(saved));
         }
     }
-    out.line(board.device.ids() + " " + actionName(action) + " " + own_filename + ": " + result);
+    out.line(board.device.ids() + " " + actionText(action, own_filename, options) + ": " + result);
     results.add(port_path, failure);
 }
 
@@ -178,7 +186,7 @@ std::string presence(const AttachedDevice& device) {
 }
 
 void serveAll(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder, EepromAction action,
-              const EepromTypes& eepromType, const std::string& filename) {
+              const EepromTypes& eepromType, const std::string& filename, const ActionOptions& options) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
         throw VantrelError(ErrorKind::NoBoard, "No devices found");
@@ -188,7 +196,8 @@ void serveAll(Bus& bus, Console& console, const StopCheck& stop, const RunFolder
         std::vector<std::jthread> threads;
         for (const ServiceableBoard& board : boards) {
             threads.emplace_back([&, board] {
-                serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename, results);
+                serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename, options,
+                                  results);
             });
         }
     }
@@ -203,7 +212,7 @@ struct Serving {
 
 void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
                std::optional<unsigned> count, EepromAction action, const EepromTypes& eepromType,
-               const std::string& filename) {
+               const std::string& filename, const ActionOptions& options) {
     Results results;
     {
         std::list<Serving> serving;
@@ -225,7 +234,7 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolde
                     Serving& one = serving.emplace_back();
                     one.thread = std::jthread([&, board, done = one.done] {
                         serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename,
-                                          results);
+                                          options, results);
                         *done = true;
                     });
                 }
@@ -246,11 +255,11 @@ BoardService boardService(Console& console, RunFolder folder,
             listBoards(*bus, console);
         },
         [&console, folder, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                                     const std::string& filename) {
+                                     const std::string& filename, const ActionOptions& options) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
-            serveBoards(*bus, console, stop_signals, folder, choice, action, eepromType, filename);
+            serveBoards(*bus, console, stop_signals, folder, choice, action, eepromType, filename, options);
         },
     };
 }
@@ -272,24 +281,24 @@ void listBoards(Bus& bus, Console& console) {
 
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
                  const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                 const std::string& filename) {
+                 const std::string& filename, const ActionOptions& options) {
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:
             serveOne(bus, console, stop, folder, theBoardOfTheTable(bus.attachedDevices()), action,
-                     eepromType, filename, SAVED_EEPROM_IMAGE_FILENAME, false);
+                     eepromType, filename, SAVED_EEPROM_IMAGE_FILENAME, false, options);
             break;
         case BoardChoice::Mode::Chosen: {
             const ServiceableBoard board = choice.selector->choose(bus.attachedDevices());
             noteOutsideTable(console, board);
             serveOne(bus, console, stop, folder, board, action, eepromType, filename,
-                     boardBackupName(board.device.port_path, folder), true);
+                     boardBackupName(board.device.port_path, folder), true, options);
             break;
         }
         case BoardChoice::Mode::All:
-            serveAll(bus, console, stop, folder, action, eepromType, filename);
+            serveAll(bus, console, stop, folder, action, eepromType, filename, options);
             break;
         case BoardChoice::Mode::Each:
-            serveEach(bus, console, stop, folder, choice.count, action, eepromType, filename);
+            serveEach(bus, console, stop, folder, choice.count, action, eepromType, filename, options);
             break;
     }
 }

@@ -8,11 +8,13 @@
 #include "console/console.h"
 #include "files/run_folder.h"
 #include "fx2/eeprom_types.h"
+#include "procedures/procedures.h"
 #include "procedures/stop_check.h"
 #include "usb/board_selector.h"
 #include "usb/bus.h"
 
-enum class EepromAction { Read, Program, Verify };
+// Program also stands for --ids and --c2 (ActionOptions say which); RunFirmware is --run.
+enum class EepromAction { Read, Program, Verify, RunFirmware };
 
 // Which boards a run serves, as the words before the usual ones choose them.
 struct BoardChoice {
@@ -36,7 +38,9 @@ struct BoardService {
     // --list.
     std::function<void()> list;
     // An action on the chosen boards.
-    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename)> serve;
+    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename,
+                       const ActionOptions&)>
+        serve;
 };
 
 // The service of the program on the bus that `make_bus` makes for each run, writing to
@@ -55,4 +59,4 @@ void listBoards(Bus& bus, Console& console);
 // failed. File names count from `folder`.
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
                  const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                 const std::string& filename);
+                 const std::string& filename, const ActionOptions& options = {});

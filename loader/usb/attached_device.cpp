@@ -1,13 +1,11 @@
 #include "usb/attached_device.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "platform/usb_access/usb_access.h"
+
 std::string AttachedDevice::deviceNode() const {
-    char node[32];
-    std::snprintf(node, sizeof node, "/dev/bus/usb/%03u/%03u", bus, address);
-    return node;
+    return platform::usbDeviceNode(bus, address);
 }
 
 std::string AttachedDevice::ids() const {
@@ -17,10 +15,9 @@ std::string AttachedDevice::ids() const {
 }
 
 std::string accessAdvice() {
-    return std::string("install the udev rule ") + UDEV_RULE_FILE_NAME +
-           " (see 'man vantrel') and replug the board, or run as root";
+    return platform::usbAccessAdvice();
 }
 
 bool mayOpenNode(const std::string& node) {
-    return access(node.c_str(), R_OK | W_OK) == 0;
+    return platform::mayOpenUsbDevice(node);
 }

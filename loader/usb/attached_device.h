@@ -23,7 +23,7 @@ struct AttachedDevice {
     // Whether this user may read and write its device node, which opening it needs.
     bool may_open;
 
-    // "/dev/bus/usb/001/005", the node that opening it opens.
+    // "/dev/bus/usb/001/005" on Linux, the node that opening it opens (platform/usb_access).
     std::string deviceNode() const;
     // "04B4:8613", as the user writes it after -d.
     std::string ids() const;

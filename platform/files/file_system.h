@@ -3,18 +3,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The file system as both programs see it, the same on every system: paths are UTF-8 text,
 // failures are errno values (a system with codes of its own maps them), files are read as bytes.
 namespace platform {
 
+// The bytes of a text file as the system's text mode writes them: each LF a CR LF on Windows.
+std::string textFileBytes(std::string_view text);
+
 // The system's description of an errno value, for a user to act on.
 std::string reasonText(int error);
-
-// The path that `name` leads to when it counts from `folder` instead of the working directory:
-// the two joined, or `name` itself where it does not count from a folder (an absolute name).
-std::string pathFrom(const std::string& folder, const std::string& name);
 
 enum class FileKind { Missing, Regular, Folder, Other };
 

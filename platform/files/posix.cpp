@@ -225,12 +225,12 @@ private:
 
 }  // namespace
 
-std::string reasonText(int error) {
-    return std::strerror(error);
+std::string textFileBytes(std::string_view text) {
+    return std::string(text);
 }
 
-std::string pathFrom(const std::string& folder, const std::string& name) {
-    return name.starts_with('/') ? name : folder + "/" + name;
+std::string reasonText(int error) {
+    return std::strerror(error);
 }
 
 FileFacts factsOfPath(const std::string& path) {

@@ -1,5 +1,5 @@
 // The file system on Windows: wide paths from UTF-8 text, handles behind C runtime descriptors,
-// identity by volume serial number and file index, replacement by ReplaceFileW and MoveFileExW.
+// identity by volume serial number and file index, replacement by MoveFileExW.
 
 #include <fcntl.h>
 #include <io.h>
@@ -153,6 +153,17 @@ bool maskMatches(const std::wstring& mask, const std::wstring& name) {
     return m == mask.size();
 }
 
+std::wstring fullPath(const std::wstring& path) {
+    const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (length == 0) {
+        return path;
+    }
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+    full.resize(written);
+    return written == 0 || written >= length ? path : full;
+}
+
 }  // namespace
 
 std::vector<std::string> filesMatching(const std::string& folder, const std::string& mask) {
@@ -168,6 +179,18 @@ std::vector<std::string> filesMatching(const std::string& folder, const std::str
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::string textFileBytes(std::string_view text) {
+    std::string bytes;
+    bytes.reserve(text.size() + text.size() / 32);
+    for (const char c : text) {
+        if (c == '\n') {
+            bytes += '\r';
+        }
+        bytes += c;
+    }
+    return bytes;
 }
 
 std::string reasonText(int error) {
@@ -189,14 +212,6 @@ std::string reasonText(int error) {
         reason.pop_back();
     }
     return reason;
-}
-
-std::string pathFrom(const std::string& folder, const std::string& name) {
-    // A name that begins at a root (a slash or backslash, a UNC name among them) or with a drive
-    // letter ("C:") is not one that counts from `folder`.
-    const bool rooted =
-        name.starts_with('\\') || name.starts_with('/') || (name.size() >= 2 && name[1] == ':');
-    return rooted ? name : folder + "\\" + name;
 }
 
 FileFacts factsOfPath(const std::string& path) {
@@ -337,16 +352,33 @@ OutputResult OutputFile::finish() {
     if (through) {
         return std::nullopt;
     }
-    const std::wstring target = widen(replaced);
-    const std::wstring successor = widen(temporary);
-    // ReplaceFileW keeps what the old file had beyond its bytes (attributes, access rights, owner);
-    // a new name takes the file by a move that returns only once it is on the disk.
-    const bool exists = GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-    const bool moved =
-        exists ? ReplaceFileW(target.c_str(), successor.c_str(), nullptr, 0, nullptr, nullptr) != 0
-               : MoveFileExW(successor.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    // Full paths, as the system's replacing calls are surest of.
+    const std::wstring target = fullPath(widen(replaced));
+    const std::wstring successor = fullPath(widen(temporary));
+    // The successor takes the old file's attributes (hidden, system, ...) and then its name, by a
+    // move that returns only once it is on the disk. (ReplaceFileW would keep its access rights
+    // too, but leaves a file of its own behind where another program holds the old one open.)
+    const DWORD old_attributes = GetFileAttributesW(target.c_str());
+    if (old_attributes != INVALID_FILE_ATTRIBUTES) {
+        SetFileAttributesW(successor.c_str(),
+                           old_attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
+    }
+    const bool moved = MoveFileExW(successor.c_str(), target.c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     if (!moved) {
         error = lastError();
+        // A move refused as access denied is most often another program holding the file open
+        // without sharing it; its own error says so to the user.
+        if (error == EACCES) {
+            const HANDLE probe = CreateFileW(target.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr);
+            if (probe != INVALID_HANDLE_VALUE) {
+                CloseHandle(probe);
+            } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+                error = errorOf(ERROR_SHARING_VIOLATION);
+            }
+        }
         discard();
         return OutputError{OutputStep::Replace, error};
     }

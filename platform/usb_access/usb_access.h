@@ -2,18 +2,18 @@
 
 #include <string>
 
-// Whether this user may open a USB device, and what to do when not: the way to access differs
-// from system to system.
+// How a user gets access to a USB device differs from system to system.
 namespace platform {
 
-// False only where the system shows that this user may not open the device.
-bool mayOpenUsbDevice(unsigned bus, unsigned address);
+// What opening the device at bus and address opens, as the user would look for it:
+// "/dev/bus/usb/001/005" on Linux.
+std::string usbDeviceNode(unsigned bus, unsigned address);
 
-// For a device that cannot be opened for lack of access: what holds it back and how to get
-// access, as one clause ("no access to ...: ...").
-std::string usbAccessAdvice(unsigned bus, unsigned address);
+// Whether this user may open the device at that node; false only where the system shows it
+// beforehand. Asking sends nothing to the device.
+bool mayOpenUsbDevice(const std::string& node);
 
-// The same as a line of its own after the error line of a failed opening ("Hint: ...").
-std::string usbAccessHint(unsigned bus, unsigned address);
+// What a user without access to a board can do about it.
+std::string usbAccessAdvice();
 
 }  // namespace platform

@@ -156,6 +156,21 @@ TEST(BootImage, EncodedImagesDecodeToWhatWasEncoded) {
     EXPECT_FALSE(decodeBootImage(part(fx2boot::encodeC2(kLogicIds, 0, high))).bootable());
 }
 
+TEST(BootImage, SegmentsAreTheRunsAFileGave) {
+    const Bytes ram = pattern(0x300, 5);
+    std::vector<bool> given(ram.size(), false);
+    std::fill(given.begin(), given.begin() + 3, true);            // a jump at 0
+    std::fill(given.begin() + 0x43, given.begin() + 0x46, true);  // an interrupt vector
+    std::fill(given.begin() + 0x100, given.end(), true);          // code up to the end
+    const auto segments = fx2boot::segmentsOf(ram, given);
+    ASSERT_EQ(segments.size(), 3u);
+    EXPECT_EQ(segments[1].address, 0x43);
+    EXPECT_EQ(segments[1].bytes, Bytes(ram.begin() + 0x43, ram.begin() + 0x46));
+    EXPECT_EQ(segments[2].address, 0x100);
+    EXPECT_EQ(segments[2].bytes.size(), 0x200u);
+    EXPECT_TRUE(fx2boot::segmentsOf(ram, std::vector<bool>(ram.size(), false)).empty());
+}
+
 TEST(BootImage, NewIdsChangeBytesOneToSevenOnlyOrWriteAC0Record) {
     const Bytes c2 =
         part(fx2boot::encodeC2(kLogicIds, 0, std::vector<FirmwareSegment>{{0, pattern(3000, 4)}}));
@@ -194,6 +209,13 @@ TEST(BootImage, SummaryLinesSayWhatTheBoardDoes) {
                                   "firmware",
                                   "Boot image problem: record 1 at EEPROM 0x0008 loads 1 bytes to 0x4000, "
                                   "outside the FX2's RAM (0x0000-0x3FFF, 0xE000-0xE1FF)"}));
+    EXPECT_EQ(
+        fx2boot::summaryLines(decodeBootImage(part({0xC0, 0x25, 0x09, 0x81, 0x38, 0, 0, 0x40})),
+                              "New boot image"),
+        (std::vector<std::string>{"New boot image: C0, 0925:3881 DID 0000, config 0x40: disconnect",
+                                  "New boot image problem: the configuration byte keeps the USB "
+                                  "disconnected, and with a C0 record no firmware runs to connect it: the "
+                                  "board would not enumerate"}));
     EXPECT_EQ(fx2boot::configWords(0x83), "400 kHz, reserved bits 0x82");
 }
 

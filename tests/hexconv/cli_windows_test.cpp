@@ -90,4 +90,18 @@ TEST_F(HexconvCli, AnOutputHeldOpenByAnotherProgramStays) {
     EXPECT_EQ(entries(), (std::vector<std::string>{"a.bin", "a.hex"}));
 }
 
+// Names outside the ANSI code page: the program takes its words and gives the system its paths
+// in full Unicode, and writes the names to the console as UTF-8.
+TEST_F(HexconvCli, NamesBeyondTheAnsiCodePage) {
+    const fs::path input = dir.path() / fs::path(u8"Ωμέγα.hex");
+    test_support::writeFile(input, kHex);
+    const ProcessResult r = run({"\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1.hex"});
+    EXPECT_EQ(r.exit_status, 0) << r.out;
+    EXPECT_EQ(r.out, kBanner +
+                         line("\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1.hex --> "
+                              "\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1.bin") +
+                         converted(1));
+    EXPECT_EQ(test_support::readFile(dir.path() / fs::path(u8"Ωμέγα.bin")), kBin);
+}
+
 }  // namespace

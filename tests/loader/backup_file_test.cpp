@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "file_size_limit.h"
+#include "backup_fixture.h"
+#include "platform/files/file_system.h"
 #include "temp_dir.h"
 #include "thrown_message.h"
 
@@ -29,27 +30,11 @@ TEST(BackupFile, NumberedNameGoesBeforeTheExtension) {
     }
 }
 
-class Backup : public testing::Test {
-protected:
-    Backup() : image(16, 0) {
-        image.setSize(16);
-        for (uint32_t i = 0; i < 16; i++) {
-            image[i] = static_cast<uint8_t>(i);
-        }
-    }
-
-    std::string save() {
-        return saveBackup(image, (dir / "backup.hex").c_str(), RunFolder::workingDirectory());
-    }
-
-    test_support::TempDir dir;
-    HexImage image;
-};
-
 // An earlier backup with other contents is kept under the first free number; one that holds
 // the same text is simply replaced.
 TEST_F(Backup, KeepsAnEarlierBackupWithOtherContentsUnderTheFirstFreeNumber) {
-    const std::string same = image.hexText();
+    // As the file holds it: with the system's line ends.
+    const std::string same = platform::textFileBytes(image.hexText());
     const struct {
         const char* name;
         std::vector<std::pair<std::string, std::string>> earlier;  // file name, contents
@@ -86,30 +71,6 @@ TEST_F(Backup, KeepsAnEarlierBackupWithOtherContentsUnderTheFirstFreeNumber) {
             EXPECT_EQ(dir.read(c.kept), c.earlier.front().second);
         }
     }
-}
-
-TEST_F(Backup, ASaveThatFailsLeavesTheEarlierBackupAloneAndNoNumberedCopy) {
-    dir.write("backup.hex", "old\n");
-    std::string message;
-    {
-        const FileSizeLimit limit(10);
-        message = thrownMessage([&] { save(); });
-    }
-    EXPECT_EQ(message, "Failed to write hex file '" + (dir / "backup.hex").string() + "' (File too large)");
-    EXPECT_EQ(dir.names(), std::vector<std::string>{"backup.hex"});
-    EXPECT_EQ(dir.read("backup.hex"), "old\n");
-}
-
-// The file that the link leads to is the earlier backup; its numbered name is beside it.
-TEST_F(Backup, ALinkedBackupIsKeptBesideTheFileTheLinkLeadsTo) {
-    std::filesystem::create_directory(dir / "kept");
-    dir.write("kept/real.hex", "old\n");
-    std::filesystem::create_symlink("kept/real.hex", dir / "backup.hex");
-
-    EXPECT_EQ(save(), (dir / "kept/real.1.hex").string());
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "backup.hex"));
-    EXPECT_EQ(dir.read("kept/real.1.hex"), "old\n");
-    EXPECT_EQ(dir.read("kept/real.hex"), image.hexText());
 }
 
 }  // namespace

@@ -136,9 +136,9 @@ TEST(BoardServicePieces, ABoardsProgressShowsQuartersAndAsksTheStopCheck) {
     TextConsole console;
     NeverStop never_stop;
     RunContext run(console, never_stop, RunFolder::workingDirectory());
-    BoardProgress progress(run, 6);
+    BoardProgress progress(run);
     progress.firmwareChecked(true);
-    progress.eepromWriteStarted();
+    progress.eepromWriteStarted(6);
     for (int block = 0; block < 6; block++) progress.eepromBlockWritten();
     progress.eepromWriteFinished();
     EXPECT_EQ(console.out,
@@ -154,7 +154,7 @@ TEST(BoardServicePieces, ABoardsProgressShowsQuartersAndAsksTheStopCheck) {
     } stopping;
     RunContext stopped_run(console, stopping, RunFolder::workingDirectory());
     stopped_run.setStopOutcome("EEPROM partly written");
-    BoardProgress stopped(stopped_run, 4);
+    BoardProgress stopped(stopped_run);
     EXPECT_EQ(thrownMessage([&] { stopped.betweenBlocks(); }), "Stopped by SIGTERM; EEPROM partly written");
 }
 

@@ -25,8 +25,8 @@ int lists = 0;
 std::vector<std::string> single_runs;
 
 // A line without the words serves the one board of the table, as a single run.
-void fakeServe(const BoardChoice& choice, EepromAction action, EepromTypes type,
-               const std::string& filename) {
+void fakeServe(const BoardChoice& choice, EepromAction action, EepromTypes type, const std::string& filename,
+               const ActionOptions&) {
     if (choice.mode == BoardChoice::Mode::TheTable) {
         single_runs.push_back(filename);
         return;

@@ -31,6 +31,8 @@ struct Call {
 };
 
 std::vector<Call> calls;
+// The options of each call.
+std::vector<ActionOptions> call_options;
 
 const char* procedureName(EepromAction action) {
     switch (action) {
@@ -38,6 +40,8 @@ const char* procedureName(EepromAction action) {
             return "read";
         case EepromAction::Program:
             return "write";
+        case EepromAction::RunFirmware:
+            return "run";
         case EepromAction::Verify:
             break;
     }
@@ -48,9 +52,10 @@ const char* procedureName(EepromAction action) {
 BoardService recording(const std::function<void()>& then = [] {}) {
     return {
         nullptr, [then](const BoardChoice& choice, EepromAction action, EepromTypes type,
-                        const std::string& filename) {
+                        const std::string& filename, const ActionOptions& options) {
             EXPECT_EQ(choice.mode, BoardChoice::Mode::TheTable);
             calls.push_back({procedureName(action), type.name, type.size, type.eepromAccessType, filename});
+            call_options.push_back(options);
             then();
         }};
 }
@@ -62,6 +67,7 @@ struct Outcome {
 
 Outcome run(const std::vector<std::string>& words, const BoardService& service = recording()) {
     calls.clear();
+    call_options.clear();
     std::vector<std::string> arguments{"vantrel"};
     arguments.insert(arguments.end(), words.begin(), words.end());
     std::vector<char*> argv;
@@ -170,6 +176,58 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{{"-t", LONG_TYPE, "-r", "out.hex"},
                                 true,
                                 "Unknown EEPROM type '" + LONG_TYPE.substr(0, 99 - 21)}));
+
+// The words for the boot image and RAM: what they hand the service, and what they refuse.
+TEST(CommandLine, BootWordsReachTheServiceWithTheirOptions) {
+    const Outcome ids = run({"-q", "--force", "-t", "24LC128", "--ids", "0925:3881", "--config", "400kHz"});
+    EXPECT_EQ(ids.status, 0) << ids.text.out;
+    EXPECT_EQ(ids.text.out, "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Program\n");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].procedure, "write");
+    EXPECT_TRUE(call_options[0].quiet);
+    EXPECT_TRUE(call_options[0].force);
+    ASSERT_TRUE(call_options[0].ids);
+    EXPECT_EQ(call_options[0].ids->pid, 0x3881);
+    EXPECT_EQ(call_options[0].ids->config, 0x01);
+    EXPECT_FALSE(call_options[0].c2);
+
+    const Outcome c2 = run({"-t", "24LC64", "--c2", "fw.hex", "--ids", "1D50:608C:0100"});
+    EXPECT_EQ(c2.status, 0) << c2.text.out;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].filename, "fw.hex");
+    EXPECT_TRUE(call_options[0].c2);
+    EXPECT_EQ(call_options[0].ids->did, 0x0100);
+    EXPECT_FALSE(call_options[0].ids->config) << "kept as the EEPROM holds it";
+
+    const Outcome ram = run({"--run", "fw.hex"});
+    EXPECT_EQ(ram.status, 0);
+    EXPECT_EQ(ram.text.out, "");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].procedure, "run");
+
+    const Outcome quiet_read = run({"-q", "-t", "24LC02", "-r", "--ids"});
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].filename, "--ids") << "a file's name is no word";
+    EXPECT_TRUE(call_options[0].quiet);
+
+    for (const auto& [words, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"-t", "24LC02", "--ids", "925:3881"},
+              "Illegal ids '925:3881': want VID:PID or VID:PID:DID in hex"},
+             {{"-t", "24LC02", "--ids", "0925:3881", "--config", "fast"},
+              "Illegal configuration 'fast': want 400kHz, disconnect, 400kHz,disconnect or none"},
+             {{"--ids", "0925:3881"}, "--ids and -t are wanted"},
+             {{"-t", "24LC02", "--c2", "fw.hex"}, "--ids and -t are wanted"},
+             {{"-t", "24LC02", "--ids"}, "Missing value after '--ids'"},
+             {{"-t", "24LC02", "--run", "fw.hex"}, "--run takes no other words but the board words"},
+             {{"--run", "a.hex", "--c2", "b.hex"}, "Conflicting options"},
+             {{"-q", "-q", "-t", "24LC02", "-r", "out.hex"}, "Conflicting options"},
+         }) {
+        const Outcome refused = run(words);
+        EXPECT_EQ(refused.status, 2) << reason;
+        EXPECT_EQ(refused.text.out, "Error: " + reason + "\n");
+        EXPECT_TRUE(calls.empty()) << reason;
+    }
+}
 
 TEST(CommandLine, ProcedureFailureFollowsTypeAndActionLines) {
     const Outcome result =

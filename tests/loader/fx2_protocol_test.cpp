@@ -91,9 +91,10 @@ TEST(Fx2Protocol, A64KiBImageGoesToTheEepromAndComesBackWhole) {
     MemoryPipe pipe;
     CountingProgress progress;
     const std::vector<uint8_t> image = counting(0x10000);
-    downloadEepromToTarget(pipe, image, EepromRequest_Large, progress);
-    EXPECT_EQ(pipe.transfers.size(), 1024u);
-    EXPECT_EQ(pipe.transfers.back().value, 0xFFC0);
+    downloadEepromChanges(pipe, std::vector<uint8_t>(0x10000, 0xFF), image, EepromRequest_Large, progress);
+    // Every block but block 0 in order, then block 0 from byte 1, then its byte 0.
+    EXPECT_EQ(pipe.transfers.size(), 1025u);
+    EXPECT_EQ(pipe.transfers[1022].value, 0xFFC0);
     EXPECT_EQ(progress.blocks_written, 1024u);
     EXPECT_EQ(progress.writes_started, 1u);
     EXPECT_EQ(progress.writes_finished, 1u);
@@ -102,10 +103,38 @@ TEST(Fx2Protocol, A64KiBImageGoesToTheEepromAndComesBackWhole) {
     std::vector<uint8_t> back(0x10000, 0);
     uploadEepromFromTarget(pipe, back, EepromRequest_Large, progress);
     EXPECT_EQ(back, image);
-    for (size_t i = 1024; i < pipe.transfers.size(); i++) {
+    for (size_t i = 1025; i < pipe.transfers.size(); i++) {
         EXPECT_EQ(pipe.transfers[i].request_type, 0xC0);
         EXPECT_EQ(pipe.transfers[i].request, 0xA9);
     }
+}
+
+// The writes go out as ordered, one transfer each, a mark for each block that differed, and what
+// the EEPROM holds afterwards is the new image.
+TEST(Fx2Protocol, EepromChangesGoOutInTheirOrderWithAMarkPerChangedBlock) {
+    MemoryPipe pipe;
+    pipe.memory.assign(256, 0xFF);
+    pipe.memory[0] = 0xC0;
+    const std::vector<uint8_t> old_contents = pipe.memory;
+    std::vector<uint8_t> image = old_contents;
+    image[3] = 0x55;    // block 0, in the boot record
+    image[130] = 0x66;  // block 2
+    CountingProgress progress;
+    downloadEepromChanges(pipe, old_contents, image, EepromRequest_Small, progress);
+    ASSERT_EQ(pipe.transfers.size(), 4u);
+    EXPECT_EQ(pipe.transfers[0].data, std::vector<uint8_t>{0xFF});
+    EXPECT_EQ(pipe.transfers[1].value, 128);
+    EXPECT_EQ(pipe.transfers[2].value, 1);
+    EXPECT_EQ(pipe.transfers[3].data, std::vector<uint8_t>{0xC0});
+    for (const auto& transfer : pipe.transfers) {
+        EXPECT_EQ(transfer.request_type, 0x40);
+        EXPECT_EQ(transfer.request, 0xA2);
+    }
+    EXPECT_EQ(progress.blocks_written, 2u);
+    EXPECT_EQ(progress.between_blocks, 3u);
+    EXPECT_EQ(progress.writes_started, 1u);
+    EXPECT_EQ(progress.writes_finished, 1u);
+    EXPECT_EQ(pipe.memory, image);
 }
 
 TEST(Fx2Protocol, FirmwareStartsOnlyAfterItReadsBackTheSame) {

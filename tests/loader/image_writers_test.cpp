@@ -85,10 +85,10 @@ TEST(HexWriter, SavedImageLoadsBackUnchanged) {
             saved[i] = static_cast<uint8_t>(random());
         }
         const auto path = dir / ("image" + std::to_string(size) + ".hex");
-        saved.saveHexFile(path.c_str());
+        saved.saveHexFile(path.c_str(), RunFolder::workingDirectory());
 
         HexImage loaded(0x4000, 0x00);
-        loaded.loadHexFile(path.c_str());
+        loaded.loadHexFile(path.c_str(), RunFolder::workingDirectory());
         ASSERT_EQ(loaded.getSize(), size);
         EXPECT_EQ(loaded.compare(saved), 0) << "size " << size;
     }
@@ -99,11 +99,11 @@ TEST(HexWriter, RefusesImageBeyond16BitAddresses) {
     HexImage image(0x10001, 0xFF);
     image.setSize(0x10000);
     const std::string fits = (dir / "fits.hex").string();
-    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(fits.c_str()); }), "");
+    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(fits.c_str(), RunFolder::workingDirectory()); }), "");
 
     image.setSize(0x10001);
     const std::string path = (dir / "big.hex").string();
-    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(path.c_str()); }),
+    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(path.c_str(), RunFolder::workingDirectory()); }),
               "Image too large for hex file '" + path + "'");
     EXPECT_FALSE(dir.exists("big.hex"));
 }
@@ -183,7 +183,7 @@ const std::string SIXTEEN_BYTES_HEX = HEX_ROW_0 + HEX_END;
 void saveSixteenBytes(const std::string& path) {
     HexImage image(16, 0);
     fillCounting(image, 16);
-    image.saveHexFile(path.c_str());
+    image.saveHexFile(path.c_str(), RunFolder::workingDirectory());
 }
 
 // Links stay links: the file at the end of the chain is replaced, and a dangling link gets

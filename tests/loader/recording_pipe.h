@@ -59,7 +59,7 @@ public:
 
     void betweenBlocks() override { between_blocks++; }
     void firmwareChecked(bool same) override { firmware_checks.push_back(same); }
-    void eepromWriteStarted() override { writes_started++; }
+    void eepromWriteStarted(uint32_t) override { writes_started++; }
     void eepromBlockWritten() override { blocks_written++; }
     void eepromWriteFinished() override { writes_finished++; }
 };

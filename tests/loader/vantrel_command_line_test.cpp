@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_system.h"
 #include "process.h"
 #include "temp_dir.h"
 
@@ -31,9 +32,11 @@ TEST_P(VantrelRefuses, WithErrorLineAndCommandLineStatus) {
     options.cwd = dir.path();
     const test_support::ProcessResult result = test_support::runProcess(argv, options);
     EXPECT_EQ(result.exit_status, 2);
-    EXPECT_EQ(result.out, c.out);
+    // The console's lines end as the system's text does (CR LF on Windows).
+    EXPECT_EQ(result.out, platform::textFileBytes(c.out));
     if (c.usage) {
-        EXPECT_NE(result.err.find("\nUsage: \n    vantrel -t <eeprom_type> -r <filename> \n"),
+        EXPECT_NE(result.err.find(
+                      platform::textFileBytes("\nUsage: \n    vantrel -t <eeprom_type> -r <filename> \n")),
                   std::string::npos)
             << result.err;
     } else {

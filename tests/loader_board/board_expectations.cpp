@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "boot_image.h"
+#include "fx2/eeprom_write_order.h"
 #include "fx2/requests.h"
 #include "hex_record.h"
 #include "image/hex_image.h"
+#include "platform/files/file_system.h"
 
 namespace board_test {
 
@@ -48,6 +51,10 @@ const Bytes FIRMWARE_IMAGE = [] {
     image[0x43] = 0x78;
     return image;
 }();
+
+std::string asSavedText(const std::string& text) {
+    return platform::textFileBytes(text);
+}
 
 std::string toIntelHex(const Bytes& bytes, unsigned base) {
     std::string text;
@@ -102,13 +109,48 @@ std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, co
     return lines;
 }
 
+namespace {
+
+std::string linesOf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+}  // namespace
+
+std::string bootLines(const Bytes& eeprom) {
+    return linesOf(fx2boot::summaryLines(fx2boot::decodeBootImage(eeprom)));
+}
+
+std::string newImageLines(const Bytes& image) {
+    const fx2boot::BootImage boot = fx2boot::decodeBootImage(image);
+    if (boot.kind != fx2boot::BootKind::None) return linesOf(fx2boot::summaryLines(boot, "New boot image"));
+    char line[120];
+    std::snprintf(
+        line, sizeof line,
+        "Warning: the new image holds no boot record (first byte 0x%02X): the board will enumerate as "
+        "04B4:8613\n",
+        boot.first_byte);
+    return line;
+}
+
+std::vector<std::string> writeLogLines(uint8_t request, const Bytes& old_contents,
+                                       const Bytes& new_contents) {
+    std::vector<std::string> lines;
+    for (const EepromWrite& write : orderEepromWrites(old_contents, new_contents)) {
+        lines.push_back(logLine(0x40, request, write.address, write.bytes.data(), write.bytes.size()));
+    }
+    return lines;
+}
+
 Bytes firmwareImage(Firmware firmware) {
     if (firmware == Firmware::LoaderFixture) {
         return FIRMWARE_IMAGE;
     }
     // Read as vantrel reads it, so the bytes are those that go to the board.
     HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    image.loadHexFile(EEPROM_ACCESS_FIRMWARE_PATH);
+    image.loadHexFile(EEPROM_ACCESS_FIRMWARE_PATH, RunFolder::workingDirectory());
     Bytes bytes(image.getSize());
     for (uint32_t i = 0; i < bytes.size(); i++) {
         bytes[i] = image[i];

@@ -62,6 +62,8 @@ using test_support::pattern;
 
 // Intel HEX with 16-byte data records from `base` and the end-of-file record.
 std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
+// A text file as vantrel saves it: with the system's line ends (CR LF on Windows).
+std::string asSavedText(const std::string& text);
 
 // The type line, the action line of -p and the firmware line.
 std::string programHeading(const char* type_line);
@@ -69,12 +71,22 @@ std::string programHeading(const char* type_line);
 // The console hex dump of `bytes` from address 0.
 std::string dump(const Bytes& bytes);
 
+// The lines after the dump of what vantrel read: what boot image it holds ("Boot image: ...").
+std::string bootLines(const Bytes& eeprom);
+// The lines before -p programs `image`: "New boot image: ...", or the warning for an image with no
+// boot record.
+std::string newImageLines(const Bytes& image);
+
 // A transfer log line as the simulator writes it for board 1 and a completed transfer.
 std::string logLine(uint8_t request_type, uint8_t request, unsigned value, const uint8_t* data,
                     size_t length);
 
 // The log lines of moving `bytes` in 64-byte blocks from address 0.
 std::vector<std::string> blockLogLines(uint8_t request_type, uint8_t request, const Bytes& bytes);
+
+// The log lines of programming `new_contents` over `old_contents`: the writes of vantrel's write
+// order (only the blocks that differ, block 0 last; see eeprom_write_order.h).
+std::vector<std::string> writeLogLines(uint8_t request, const Bytes& old_contents, const Bytes& new_contents);
 
 // The bytes that vantrel loads into target RAM for this firmware.
 Bytes firmwareImage(Firmware firmware);

@@ -1,10 +1,11 @@
 // The board's identity comes from its boot EEPROM at every power-up, as on the chip: a C0 record
-// that vantrel programs shows at the next plug-in, and a board whose C2 firmware never answers is
+// that vantrel writes (--ids) shows at the next plug-in, and a board whose C2 firmware never answers is
 // not on the bus until it boots without its EEPROM and gets a sound image.
 #include <gtest/gtest.h>
 
 #include "board_run.h"
 #include "hex_record.h"
+#include "program_image.h"
 
 namespace board_test {
 namespace {
@@ -23,15 +24,16 @@ Bytes erasedWith(const Bytes& head) {
     return eeprom;
 }
 
-TEST(BootRecord, ProgrammedIdsShowAtTheNextPowerUp) {
+TEST(BootRecord, NewIdsShowAtTheNextPowerUp) {
     BoardRun run;
     run.setEeprom(erasedWith({}));
     run.work.write("c0.hex", hexFileOf(SALEAE_C0));
     const auto sim = run.boardOptions("24LC128");
     ASSERT_EQ(run.run(sim, {"--list"}).out,
               "1-1        bus 001 address 002  04B4:8613  Cypress evaluation board     may open\n");
-    const auto programmed = run.run(sim, {"-t", "24LC128", "-p", "c0.hex"});
+    const auto programmed = run.run(sim, {"-t", "24LC128", "--ids", "0925:3881"});
     ASSERT_EQ(programmed.exit_status, 0) << programmed.out;
+    EXPECT_EQ(run.eeprom(), erasedWith(SALEAE_C0));
     // Each run of the simulator powers the board up afresh, as a replug does.
     EXPECT_EQ(run.run(sim, {"--list"}).out, SALEAE_LISTED);
     const auto verified = run.run(sim, {"-d", "0925:3881", "-t", "24LC128", "-v", "c0.hex"});
@@ -60,6 +62,42 @@ TEST(BootRecord, BoardWhoseC2FirmwareNeverAnswersIsRecoveredByBootingWithoutItsE
     EXPECT_EQ(recovered.exit_status, 0) << recovered.out;
     EXPECT_EQ(run.eeprom(), erasedWith(SALEAE_C0));
     EXPECT_EQ(run.run(sim, {"--list"}).out, SALEAE_LISTED);
+}
+
+// A C2 image of `code` for RAM from 0, one record of at most 1023 bytes.
+Bytes c2Image(const Bytes& code) {
+    Bytes image{0xC2,
+                0xB4,
+                0x04,
+                0x13,
+                0x86,
+                0x00,
+                0x00,
+                0x00,
+                static_cast<std::uint8_t>(code.size() >> 8),
+                static_cast<std::uint8_t>(code.size()),
+                0x00,
+                0x00};
+    image.insert(image.end(), code.begin(), code.end());
+    image.insert(image.end(), {0x80, 0x01, 0xE6, 0x00, 0x00});
+    return image;
+}
+
+// RENUM is set on a board that a C2 image booted: vantrel's requests 0xA0 still reach the chip,
+// and the EEPROM access firmware it loads answers the rest.
+TEST(BootRecord, BoardOfAC2FirmwareIsListedUnderTheFirmwaresIdsAndServed) {
+    BoardRun run;
+    const Bytes eeprom = erasedWith(c2Image(test_support::programImage(TEST_PROGRAM_DIR "/descriptors.bin")));
+    run.setEeprom(eeprom);
+    const auto sim = run.boardOptions("24LC128");
+    const auto listed = run.run(sim, {"--list"});
+    EXPECT_EQ(listed.out, SALEAE_LISTED);
+    EXPECT_EQ(listed.log.size(), 3u) << "the host read the descriptors from the firmware";
+    const auto read = run.run(sim, {"-t", "24LC128", "-r", "out.hex"});
+    EXPECT_EQ(read.exit_status, 0) << read.out;
+    EXPECT_NE(read.out.find("Found PID = 0x3881, VID = 0x0925, 'Saleae Logic Analyser'"), std::string::npos)
+        << read.out;
+    EXPECT_EQ(run.eeprom(), eeprom);
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ TEST(HexInput, UserFileWithoutEndRecordIsRefused) {
     const std::string program_heading =
         "EEPROM action is Program\nFirmware download OK\n"
         "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-        dump(old_contents);
+        dump(old_contents) + bootLines(old_contents);
     const struct {
         const char* name;
         const char* action;
@@ -46,7 +46,7 @@ TEST(HexInput, UserFileWithoutEndRecordIsRefused) {
          program_heading + "Error: No end record in hex file '/dev/null'\n"},
         {"verify against an empty file", "-v", "new.hex", "",
          "EEPROM action is Verify\nFirmware download OK\nEEPROM contents (256 bytes) :\n" +
-             dump(old_contents) + "Error: No end record in hex file 'new.hex'\n"},
+             dump(old_contents) + bootLines(old_contents) + "Error: No end record in hex file 'new.hex'\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +101,8 @@ TEST(HexInput, LongRecordsProgramAndASecondRecordOnTheLineIsRefused) {
         EXPECT_EQ(result.out,
                   "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n"
                   "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                      dump(old_contents) + "Error: Text after the checksum in hex file\n");
+                      dump(old_contents) + bootLines(old_contents) +
+                      "Error: Text after the checksum in hex file\n");
         EXPECT_FALSE(logHas(result.log, "1 40 A2"));
         EXPECT_EQ(run.eeprom(), old_contents);
     }

@@ -21,14 +21,15 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") +
                               "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                              dump(old_contents) + "Programming\n....\n" +
+                              dump(old_contents) + bootLines(old_contents) + newImageLines(new_contents) +
+                              "Programming\n....\n" +
                               "New EEPROM contents (256 bytes) (loaded from new.hex) :\n" +
                               dump(new_contents) + "Completed Programming\n");
     EXPECT_EQ(result.err, "");
 
     auto expected_log = firmwareBootstrapLog();
     for (const auto& blocks :
-         {blockLogLines(0xC0, 0xA2, old_contents), blockLogLines(0x40, 0xA2, new_contents),
+         {blockLogLines(0xC0, 0xA2, old_contents), writeLogLines(0xA2, old_contents, new_contents),
           blockLogLines(0xC0, 0xA2, new_contents)}) {
         expected_log.insert(expected_log.end(), blocks.begin(), blocks.end());
     }
@@ -63,7 +64,8 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
         run.setEeprom(old_contents);
         run.work.write("new.hex", toIntelHex(new_contents));
         auto options = run.boardOptions("24LC02");
-        // After the firmware's start and the 4 blocks read, the second write block fails.
+        // After the firmware's start and the 4 blocks read, the second write fails: block 1 is
+        // written (block 0 comes last).
         options.insert(options.end(),
                        {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":" + c.kind});
 
@@ -74,7 +76,7 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
         EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
         if (std::string(c.kind) == "stall") {
             Bytes one_block_written = old_contents;
-            std::copy_n(new_contents.begin(), 64, one_block_written.begin());
+            std::copy_n(new_contents.begin() + 64, 64, one_block_written.begin() + 64);
             EXPECT_EQ(run.eeprom(), one_block_written);
         }
     }

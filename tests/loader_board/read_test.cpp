@@ -34,7 +34,7 @@ TEST(ReadEeprom, LoadsFirmwareReadsTheEepromAndSavesIt) {
               "Found PID = 0x8613, VID = 0x04B4, 'Cypress evaluation board'\n"
               "Firmware download OK\n"
               "Original EEPROM contents (256 bytes) (saved to out.hex) :\n" +
-                  dump(contents));
+                  dump(contents) + bootLines(contents));
     EXPECT_EQ(result.err, "");
 
     // The board already reports configuration 1, so no set-configuration request goes out.

@@ -81,8 +81,9 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     EXPECT_EQ(contentsOf(run, "1"), image);
     EXPECT_EQ(contentsOf(run, "3"), image);
     Bytes partly = pattern(256, '2');
-    std::copy(image.begin(), image.begin() + 64, partly.begin());
-    EXPECT_EQ(contentsOf(run, "2"), partly) << "the first block went in before the stall";
+    std::copy(image.begin() + 64, image.begin() + 128, partly.begin() + 64);
+    EXPECT_EQ(contentsOf(run, "2"), partly) << "the first block written (block 1: block 0 goes last) went in "
+                                               "before the stall";
 
     const std::vector<std::string> backups = backupsIn(run);
     ASSERT_EQ(backups.size(), 3u);

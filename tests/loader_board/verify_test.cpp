@@ -42,7 +42,7 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
         EXPECT_EQ(result.out,
                   "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nFirmware download OK\n"
                   "EEPROM contents (256 bytes) :\n" +
-                      dump(c.eeprom) + c.tail);
+                      dump(c.eeprom) + bootLines(c.eeprom) + c.tail);
         EXPECT_EQ(result.err, "");
         EXPECT_FALSE(logHas(result.log, "1 40 A2"));
         EXPECT_EQ(run.eeprom(), c.eeprom);

@@ -81,7 +81,7 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
     const std::string shown =
         "EEPROM is 24LC128 (16384 bytes)\nEEPROM action is Program\nFirmware download OK\n"
         "Original EEPROM contents (16384 bytes) (saved to saved_eeprom_image.hex) :\n" +
-        dump(old_contents) + "Programming\n...";
+        dump(old_contents) + bootLines(old_contents) + newImageLines(new_contents) + "Programming\n...";
     const auto console = run.board / "console";
     const auto seen = run.board / "seen";
     const std::string prelude = "mkfifo '" + console.string() + "'\nhead -c " + std::to_string(shown.size()) +
@@ -101,8 +101,9 @@ TEST(WriteFailures, AConsoleThatGoesAwayStopsProgrammingBetweenBlocks) {
         }));
     EXPECT_GE(written, 3u);
     EXPECT_LT(written, SIZE / 64);
+    // Block 0 goes last: the blocks written are 1 to `written`.
     Bytes expected = old_contents;
-    std::copy_n(new_contents.begin(), written * 64, expected.begin());
+    std::copy_n(new_contents.begin() + 64, written * 64, expected.begin() + 64);
     EXPECT_EQ(run.eeprom(), expected) << "the block in flight finished";
     EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
 }

@@ -10,7 +10,8 @@ const char* const PROGRAM_HEADING =
     "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Program\nFirmware download OK\n";
 
 std::string backupHeading(const Bytes& contents) {
-    return "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(contents);
+    return "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(contents) +
+           bootLines(contents);
 }
 
 // Program a board, then restore it from the backup that this run left.
@@ -27,12 +28,12 @@ TEST(Backup, RestoringFromTheBackupProgramsWhatItHeldBeforeTheRun) {
 
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, PROGRAM_HEADING + std::string("Earlier backup kept as saved_eeprom_image.1.hex\n") +
-                              backupHeading(other) + "Programming\n....\n" +
+                              backupHeading(other) + newImageLines(factory) + "Programming\n....\n" +
                               "New EEPROM contents (256 bytes) (loaded from saved_eeprom_image.hex) :\n" +
                               dump(factory) + "Completed Programming\n");
     EXPECT_EQ(run.eeprom(), factory);
-    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(other));
-    EXPECT_EQ(run.work.read("saved_eeprom_image.1.hex"), toIntelHex(factory));
+    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(other)));
+    EXPECT_EQ(run.work.read("saved_eeprom_image.1.hex"), asSavedText(toIntelHex(factory)));
 }
 
 TEST(Backup, AnEarlierBackupIsReplacedOnlyWhenItHoldsTheSameText) {
@@ -43,7 +44,10 @@ TEST(Backup, AnEarlierBackupIsReplacedOnlyWhenItHoldsTheSameText) {
         std::string kept_line;
         std::vector<std::string> backups_after;
     } cases[] = {
-        {"same text", toIntelHex(contents), "", {"saved_eeprom_image.1.hex", "saved_eeprom_image.hex"}},
+        {"same text",
+         asSavedText(toIntelHex(contents)),
+         "",
+         {"saved_eeprom_image.1.hex", "saved_eeprom_image.hex"}},
         {"other text, first number taken",
          toIntelHex(pattern(256, 7)),
          "Earlier backup kept as saved_eeprom_image.2.hex\n",
@@ -65,7 +69,7 @@ TEST(Backup, AnEarlierBackupIsReplacedOnlyWhenItHoldsTheSameText) {
         auto files = run.work.names();
         std::erase_if(files, [](const std::string& name) { return !name.starts_with("saved_eeprom_image"); });
         EXPECT_EQ(files, c.backups_after);
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(contents)));
         EXPECT_EQ(run.work.read("saved_eeprom_image.1.hex"), "an older backup\n");
         if (!c.kept_line.empty()) {
             EXPECT_EQ(run.work.read("saved_eeprom_image.2.hex"), c.earlier);

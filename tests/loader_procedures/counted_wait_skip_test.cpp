@@ -21,7 +21,7 @@ namespace {
 struct NoProgress : ProgressSink {
     void betweenBlocks() override {}
     void firmwareChecked(bool) override {}
-    void eepromWriteStarted() override {}
+    void eepromWriteStarted(uint32_t) override {}
     void eepromBlockWritten() override {}
     void eepromWriteFinished() override {}
 };
@@ -49,7 +49,10 @@ Session runSession(const char* part, bool present, bool fast, bool skip) {
     if (fast) setFirmwareSettings(pipe, static_cast<uint8_t>(shape.page_size), I2cClock::Fast);
     const auto request = static_cast<EepromRequest>(shape.request);
     const Bytes image = pattern(std::min<size_t>(shape.size, 1024), 3);
-    if (present) downloadEepromToTarget(pipe, image, request, progress);
+    // Old contents that differ from the image in every byte, so that every block is written.
+    Bytes old_contents(image.size());
+    std::transform(image.begin(), image.end(), old_contents.begin(), [](uint8_t b) { return uint8_t(~b); });
+    if (present) downloadEepromChanges(pipe, old_contents, image, request, progress);
     Bytes back(image.size());
     uploadEepromFromTarget(pipe, back, request, progress);
     session.eeprom = back;

@@ -42,14 +42,15 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
 
         const auto read = run.run(options, {"-t", part.name, "-r", "old.hex"});
         EXPECT_EQ(read.exit_status, 0) << read.out;
-        EXPECT_EQ(run.work.read("old.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("old.hex"), asSavedText(toIntelHex(old_contents)));
 
         const auto program = run.run(options, {"-t", part.name, "-p", "new.hex"});
         EXPECT_EQ(program.exit_status, 0) << program.out;
         EXPECT_TRUE(program.out.ends_with("Completed Programming\n")) << program.out;
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
         EXPECT_EQ(run.eeprom(), new_contents);
-        EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, part.eepromAccessType)), part.size / 64);
+        // Every block differs; block 0 goes as two writes, its byte 0 last.
+        EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, part.eepromAccessType)), part.size / 64 + 1);
         EXPECT_EQ(program.log.back(), blockLogLines(0xC0, part.eepromAccessType, new_contents).back());
 
         const auto verify = run.run(options, {"-t", part.name, "-v", "new.hex"});
@@ -210,9 +211,10 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
                 "EEPROM partly written, old contents in saved_eeprom_image.hex\n"))
                 << result.out;
             const uint8_t request = c.page == 8 ? 0xA2 : 0xA9;
-            EXPECT_EQ(result.log.back(), requestPrefix(0x40, request) + " 0000 0000 0040 STALL");
+            // The first write is block 1: block 0 goes last.
+            EXPECT_EQ(result.log.back(), requestPrefix(0x40, request) + " 0040 0000 0040 STALL");
             Bytes first_page_written = old_contents;
-            std::copy_n(new_contents.begin(), c.page, first_page_written.begin());
+            std::copy_n(new_contents.begin() + 64, c.page, first_page_written.begin() + 64);
             EXPECT_EQ(run.eeprom(), first_page_written);
         }
     }

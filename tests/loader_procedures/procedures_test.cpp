@@ -27,7 +27,8 @@ TEST(ProceduresInProcess, ReadProgramVerifyOnTheEmulatedBoard) {
         writeEeprom(pipe, context, progress, type, "new.hex", SAVED_EEPROM_IMAGE_FILENAME);
     });
     EXPECT_EQ(program.error, "");
-    EXPECT_NE(program.out.find("Programming\n....\n"), std::string::npos) << program.out;
+    // Only block 0 differs: one mark.
+    EXPECT_NE(program.out.find("Programming\n.\n"), std::string::npos) << program.out;
     const auto eeprom = run.pipe.board().eepromBytes();
     EXPECT_EQ((std::vector<uint8_t>(eeprom.begin(), eeprom.begin() + 5)),
               (std::vector<uint8_t>{1, 2, 3, 4, 0xFF}));
@@ -57,7 +58,7 @@ TEST(PipeRunService, ListsTheBoardOnItsBusAndServesItByItsPortPath) {
 
     const auto read = run.run(run.boardOptions("24LC02"), {"-d", "1-1", "-t", "24LC02", "-r", "out.hex"});
     EXPECT_EQ(read.exit_status, 0) << read.out;
-    EXPECT_EQ(run.work.read("out.hex"), toIntelHex(pattern(256, 7)));
+    EXPECT_EQ(run.work.read("out.hex"), asSavedText(toIntelHex(pattern(256, 7))));
 }
 
 }  // namespace

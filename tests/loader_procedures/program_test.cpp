@@ -38,7 +38,8 @@ TEST(ProgramEeprom, ShowsADotPerBlockAndBreaksTheLineAtEveryFiftieth) {
         const auto writes = std::count_if(result.log.begin(), result.log.end(), [&](const std::string& line) {
             return line.starts_with(requestPrefix(0x40, c.request));
         });
-        EXPECT_EQ(static_cast<size_t>(writes), c.size / 64);
+        // Every block differs; block 0 goes as its bytes 1-63, then its byte 0.
+        EXPECT_EQ(static_cast<size_t>(writes), c.size / 64 + 1);
         EXPECT_EQ(result.log.back(), blockLogLines(0xC0, c.request, new_contents).back());
         EXPECT_EQ(run.eeprom(), new_contents);
     }
@@ -72,10 +73,10 @@ TEST(ProgramEeprom, SkipsWritingWhenTheContentsAreAlreadyThere) {
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") +
                               "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" +
-                              dump(contents) +
+                              dump(contents) + bootLines(contents) +
                               "Current EEPROM contents same as new image - programming skipped");
     EXPECT_FALSE(logHas(result.log, "1 40 A2"));
-    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(contents));
+    EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(contents)));
     EXPECT_EQ(run.eeprom(), contents);
 }
 
@@ -84,10 +85,12 @@ TEST(ProgramEeprom, SkipsWritingWhenTheContentsAreAlreadyThere) {
 TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
     const Bytes old_contents = pattern(256, 1);
     const Bytes new_contents = pattern(256, 2);
+    // Block 0 goes last: the first write is block 1.
     Bytes one_block_written = old_contents;
-    std::copy_n(new_contents.begin(), 64, one_block_written.begin());
+    std::copy_n(new_contents.begin() + 64, 64, one_block_written.begin() + 64);
     const std::string old_dump =
-        "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(old_contents);
+        "Original EEPROM contents (256 bytes) (saved to saved_eeprom_image.hex) :\n" + dump(old_contents) +
+        bootLines(old_contents);
 
     const struct {
         const char* name;
@@ -117,7 +120,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + "Programming\n....\nError: EEPROM Verify failed\n",
+         old_dump + newImageLines(new_contents) + "Programming\n....\nError: EEPROM Verify failed\n",
          "EEPROM Verify failed\n",
          old_contents,
          6},
@@ -125,16 +128,18 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"timeout in the second write block",
          toIntelHex(new_contents),
          {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":timeout"},
-         old_dump + "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
-                    "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
+         old_dump + newImageLines(new_contents) +
+             "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
+             "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
          "",
          one_block_written,
          5},
-        // After the 4 blocks read and the 4 written, the first block read back comes short.
+        // After the 4 blocks read and the 5 writes (blocks 1-3, block 0 but its first byte, that
+        // byte), the first block read back comes short.
         {"short block in the read-back",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 9) + ":short"},
-         old_dump +
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 10) + ":short"},
+         old_dump + newImageLines(new_contents) +
              "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
              "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",
          "",
@@ -156,7 +161,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         EXPECT_EQ(result.exit_status, c.exit_status);
         EXPECT_EQ(result.out, programHeading("EEPROM is 24LC02 (256 bytes)\n") + c.out_tail);
         EXPECT_EQ(result.err, c.err);
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
         EXPECT_EQ(run.eeprom(), c.eeprom_after);
     }
 }

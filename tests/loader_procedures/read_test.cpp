@@ -13,8 +13,8 @@ TEST(ReadEeprom, AFirstByteOf0xCDAloneIsAGoodRead) {
     run.setEeprom(contents);
     const auto result = run.run(run.boardOptions("24LC01"), {"-t", "24LC01", "-r", "out.hex"});
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_TRUE(result.out.ends_with(dump(contents))) << result.out;
-    EXPECT_EQ(run.work.read("out.hex"), toIntelHex(contents));
+    EXPECT_TRUE(result.out.ends_with(dump(contents) + bootLines(contents))) << result.out;
+    EXPECT_EQ(run.work.read("out.hex"), asSavedText(toIntelHex(contents)));
 }
 
 // A firmware that answers a request of the wrong address width with 0xCD bytes, as the firmware

@@ -55,17 +55,19 @@ TEST(StopSignal, WhileProgrammingTheRunEndsAfterTheBlockInFlightAndNamesTheBacku
         EXPECT_TRUE(result.out.ends_with(c.error)) << result.out;
         EXPECT_EQ(result.err, "") << "the board and libusb released";
         const size_t written = blocksLogged(result, WRITE_BLOCK);
+        // Block 0 goes last, as its bytes 1-63 and then its byte 0: 257 writes in all.
+        Bytes expected = old_contents;
         if (c.after_programming) {
-            EXPECT_EQ(written, SIZE / 64);
+            EXPECT_EQ(written, SIZE / 64 + 1);
             EXPECT_LT(blocksLogged(result, READ_BLOCK), 2 * SIZE / 64);
+            expected = new_contents;
         } else {
             EXPECT_GE(written, 1u);
             EXPECT_LT(written, SIZE / 64);
+            std::copy_n(new_contents.begin() + 64, written * 64, expected.begin() + 64);
         }
-        Bytes expected = old_contents;
-        std::copy_n(new_contents.begin(), written * 64, expected.begin());
         EXPECT_EQ(run.eeprom(), expected);
-        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), toIntelHex(old_contents));
+        EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
     }
 }
 

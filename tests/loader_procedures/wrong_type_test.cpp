@@ -56,8 +56,9 @@ const LargerType LARGER_TYPES[] = {
     {"24LC64", "ignored", "24LC128", false, "",
      "Error: EEPROM reads as a 24LC64 (8192 bytes), not a 24LC128: give -t 24LC64\n"
      "Hint: its contents repeat every 8192 bytes, as a smaller part's do; nothing was saved or written\n"},
-    // Blank: nothing to lose, and nothing tells the size. The image's 0xFF padding lands last on
-    // the part's bytes, which read back blank: the part holds what it held.
+    // Blank: nothing to lose, and nothing tells the size. Only the blocks that differ from the
+    // blank read are written, the image's own: the part holds them, and the read-back through the
+    // type finds them again where the padding should be.
     {"24LC02", "ignored", "24LC04", true, "", "Error: EEPROM Verify failed\n"},
     {"24LC01", "ignored", "24LC02", true, "", "Error: EEPROM Verify failed\n"},
     {"24LC01", "decoded", "24LC02", true, "", "Error: EEPROM Verify failed\n"},
@@ -106,7 +107,7 @@ TEST(WrongEepromType, ATypeLargerThanThePartNeverLosesWhatItHolds) {
             EXPECT_TRUE(result.out.ends_with(c.error.empty() ? "Completed Programming\n" : c.error))
                 << result.out;
         }
-        EXPECT_EQ(run.eeprom(), c.error.empty() ? image : old_contents);
+        EXPECT_EQ(run.eeprom(), c.error.empty() || (c.blank && !refused) ? image : old_contents);
 
         // What was saved before programming, whatever its type, restores with the right one.
         if (!refused) {

@@ -9,8 +9,8 @@
 
 #include "board/board.h"
 #include "board_requests.h"
+#include "chip_programs.h"
 #include "temp_dir.h"
-#include "test_programs.h"
 
 namespace fx2sim {
 namespace {
@@ -139,6 +139,24 @@ TEST(BootLoader, C2LoadStartsTheFirmwareWhichThenAnswersTheStandardRequests) {
     // 0xA0 stays the chip's own: the RAM holds the loaded code.
     EXPECT_EQ(in(*c2, 0xA0, 0x0000, 64).data, Bytes(code.begin(), code.begin() + 64));
     EXPECT_EQ(in(*c2, 0xA0, 0x0400, 8).data, Bytes(code.begin() + 0x400, code.begin() + 0x408));
+}
+
+TEST(BootLoader, C2FirmwareThatAnswersGetDescriptorGivesTheBoardItsDescriptors) {
+    // The firmware connects itself: with DISCON in the configuration byte the board waits for it.
+    EXPECT_TRUE(poweredUp(c2Image(program("descriptors"), 0x40))->enumerate().present);
+    const Enumeration found = poweredUp(c2Image(program("descriptors")))->enumerate();
+    ASSERT_TRUE(found.present) << found.absence;
+    EXPECT_EQ(found.vid, 0x0925);
+    EXPECT_EQ(found.pid, 0x3881);
+    EXPECT_EQ(found.release, 0x0100);
+    ASSERT_EQ(found.firmware_descriptors.size(), 18u + 32u);
+    EXPECT_EQ(Bytes(found.firmware_descriptors.begin() + 18, found.firmware_descriptors.begin() + 20),
+              (Bytes{9, 2}));
+    ASSERT_EQ(found.log_lines.size(), 3u);
+    EXPECT_NE(found.log_lines[0].find(" 1 80 06 0100 0000 0012 OK 120100"), std::string::npos)
+        << found.log_lines[0];
+    EXPECT_NE(found.log_lines[2].find(" 1 80 06 0200 0000 0020 OK 0902"), std::string::npos)
+        << found.log_lines[2];
 }
 
 TEST(BootLoader, BootWithoutTheEepromGivesTheBareChipAndTheEepromOnTheBusAfterwards) {

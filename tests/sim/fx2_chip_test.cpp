@@ -9,8 +9,8 @@
 
 #include "board/board.h"
 #include "board_requests.h"
+#include "chip_programs.h"
 #include "temp_dir.h"
-#include "test_programs.h"
 
 namespace fx2sim {
 namespace {
