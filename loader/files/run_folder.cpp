@@ -1,5 +1,7 @@
 #include "files/run_folder.h"
 
+#include <filesystem>
+
 #include "platform/paths/path_text.h"
 
 std::string RunFolder::pathOf(const std::string& name) const {
@@ -7,8 +9,9 @@ std::string RunFolder::pathOf(const std::string& name) const {
     if (folder_.empty() || name.empty()) {
         return name;
     }
-    // An absolute name stays as it is.
-    return platform::textOf(platform::pathOf(folder_) / platform::pathOf(name));
+    // So does a name from a root or with a drive, which the system resolves as it always would.
+    const std::filesystem::path path = platform::pathOf(name);
+    return path.has_root_path() ? name : platform::textOf(platform::pathOf(folder_) / path);
 }
 
 std::string RunFolder::nameOf(const std::string& path) const {

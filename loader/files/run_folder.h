@@ -13,7 +13,8 @@ public:
     static RunFolder workingDirectory() { return RunFolder(); }
     explicit RunFolder(std::string folder) : folder_(std::move(folder)) {}
 
-    // The path for the system of the file that `name` names.
+    // The path for the system of the file that `name` names: a relative name in the folder, any
+    // other as it is.
     std::string pathOf(const std::string& name) const;
     // The name to show for `path`, one that pathOf gave or that the file layer made from one (the
     // file a link leads to, a numbered name beside it): as the working directory would name it.
