@@ -11,7 +11,11 @@ int main(int argc, char** argv) {
     // reports, up to the last line, instead of a silent end.
     platform::reportLostReadersAsWriteErrors();
     StandardConsole console;
-    return runCommandLine(argc, argv, console, boardService(console, RunFolder::workingDirectory(), [] {
-                              return std::make_unique<Libusb>();
-                          }));
+    const int status = runCommandLine(
+        argc, argv, console,
+        boardService(console, RunFolder::workingDirectory(), [] { return std::make_unique<Libusb>(); }));
+    // The last text reaches its reader before the end; a stop signal ends this wait as it
+    // ends any process.
+    console.deliver([] { return false; });
+    return status;
 }

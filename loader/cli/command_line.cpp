@@ -344,15 +344,7 @@ int runCommandLine(int argc, char** argv, Console& console, const BoardService& 
         return EXIT_DONE;
     } catch (const std::exception& e) {
         // Once standard output has failed, the error goes where the user can still see it.
-        const std::string text = errorText(e);
-        if (console.flush()) {
-            console.writeError(text);
-        } else {
-            console.write(text);
-            if (console.flush()) {
-                console.writeError(text);
-            }
-        }
+        console.writeOutcome(errorText(e));
         return exitStatus(errorKind(e));
     }
 }

@@ -18,3 +18,14 @@ void Console::print(const char* format, ...) {
     }
     va_end(args);
 }
+
+void Console::writeOutcome(std::string_view text) {
+    if (flush()) {
+        writeError(text);
+        return;
+    }
+    write(text);
+    if (flush()) {
+        writeError(text);
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -20,6 +21,14 @@ public:
     // Sends on what was written. None when all of it reached its reader; otherwise the system's
     // error number, 0 when the failure came earlier and left none.
     virtual std::optional<int> flush() = 0;
+
+    // Text that must reach the user, what a run or a board has left above all: written as any
+    // other while the output takes text; once it has failed, on standard error instead.
+    virtual void writeOutcome(std::string_view text);
+    // Waits until what was written has reached its reader, or until `stopped` says to give up:
+    // then the output counts as failed, and the outcomes that had not reached it go to standard
+    // error. A console that never keeps text back has nothing to wait for.
+    virtual void deliver(const std::function<bool()>& stopped) { static_cast<void>(stopped); }
 
     // write() of printf-style text.
     void print(const char* format, ...) PRINTF_LIKE(2, 3);

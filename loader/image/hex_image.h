@@ -67,7 +67,7 @@ private:
     };
     // Reads and handles one line. Record_End: the end record; Record_EndOfFile: the file ended
     // before it.
-    RecordResult loadHexRecord(FILE* file, AddressBase& base, PastEndData& past_end);
+    RecordResult loadHexRecord(const HexInputFile& file, AddressBase& base, PastEndData& past_end);
     // Leaves out the data past the end where it repeats the image; throws where it does not.
     void dropRepeat(const PastEndData& past_end);
 

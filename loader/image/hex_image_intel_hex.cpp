@@ -26,15 +26,15 @@ bool isBlank(char c) {
 
 // Reads one line whole into `line`, without its line end; CR, LF and CR LF each end a line.
 // `ended` tells whether a line end came. Returns false when nothing could be read.
-bool readLine(FILE* file, std::string& line, bool& ended) {
+bool readLine(const HexInputFile& file, std::string& line, bool& ended) {
     line.clear();
     ended = false;
-    for (int c = getc(file); c != EOF; c = getc(file)) {
+    for (int c = file.get(); c != EOF; c = file.get()) {
         if (c == '\r' || c == '\n') {
             if (c == '\r') {
-                const int next = getc(file);
+                const int next = file.get();
                 if (next != '\n' && next != EOF) {
-                    ungetc(next, file);
+                    file.unget();
                 }
             }
             ended = true;
@@ -110,9 +110,8 @@ void HexImage::loadHexFile(const char* filename, const RunFolder& folder) {
 void HexImage::loadHexFile(HexInputFile& input, PastEnd past_end) {
     loaded_image_size = 0;
     repeat_dropped = false;
-    FILE* file = input.stream();
     const char* filename = input.name();
-    if (file == nullptr) {
+    if (!input.opened()) {
         throw VantrelError(ErrorKind::File, "Failed to open hex file for reading '%s'", filename);
     }
     // Read once, the file goes, however the reading ends.
@@ -132,7 +131,7 @@ void HexImage::loadHexFile(HexInputFile& input, PastEnd past_end) {
     }
     RecordResult result;
     do {
-        result = loadHexRecord(file, base, beyond);
+        result = loadHexRecord(input, base, beyond);
     } while (result == Record_Loaded);
     // Stopping quietly here would leave the rest of the file unread and the image cut short.
     if (result == Record_ReadError) {
@@ -160,11 +159,12 @@ void HexImage::dropRepeat(const PastEndData& past_end) {
     }
 }
 
-HexImage::RecordResult HexImage::loadHexRecord(FILE* file, AddressBase& base, PastEndData& past_end) {
+HexImage::RecordResult HexImage::loadHexRecord(const HexInputFile& file, AddressBase& base,
+                                               PastEndData& past_end) {
     std::string line;
     bool ended;
     const bool got_line = readLine(file, line, ended);
-    if (ferror(file)) {
+    if (file.readFailed()) {
         return Record_ReadError;
     }
     if (!got_line) {

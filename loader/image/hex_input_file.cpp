@@ -1,38 +1,34 @@
 #include "image/hex_input_file.h"
 
-#include <cerrno>
-
 #include "platform/files/file_system.h"
 
-namespace {
-
-// Null with errno set when the file cannot be opened.
-FILE* openStream(const char* filename) {
-    const int fd = platform::openForReading(filename);
-    if (fd < 0) {
-        return nullptr;
-    }
-    FILE* stream = fdopen(fd, "r");
-    if (stream == nullptr) {
-        const int error = errno;
-        platform::closeFile(fd);
-        errno = error;
-    }
-    return stream;
-}
-
-}  // namespace
-
 HexInputFile::HexInputFile(const char* filename, const RunFolder& folder)
-    : filename(filename), file(openStream(folder.pathOf(filename).c_str())) {}
+    : filename(filename), fd(platform::openForReading(folder.pathOf(filename))) {}
 
 HexInputFile::~HexInputFile() {
     close();
 }
 
 void HexInputFile::close() {
-    if (file != nullptr) {
-        fclose(file);
-        file = nullptr;
+    if (fd >= 0) {
+        platform::closeFile(fd);
+        fd = -1;
     }
+}
+
+int HexInputFile::get() const {
+    if (at == end) {
+        if (ended || fd < 0) {
+            return EOF;
+        }
+        const long got = platform::readSome(fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            ended = true;
+            read_error = got < 0;
+            return EOF;
+        }
+        at = 0;
+        end = static_cast<size_t>(got);
+    }
+    return static_cast<unsigned char>(buffer[at++]);
 }

@@ -53,14 +53,26 @@ void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink
 }
 
 // A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
-// larger type saved holds the part twice or more: the repeat is left out.
-void loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
+// larger type saved holds the part twice or more: the repeat is left out. False when the file
+// gave no byte at all.
+bool loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
     image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
+    const bool has_data = image.getSize() != 0;
     image.setSize(eepromType.size);
     if (image.repeatDropped()) {
         console.print("Data past the first %u bytes of '%s' repeats them and is left out\n", eepromType.size,
                       file.name());
     }
+    return has_data;
+}
+
+// A file without a byte (an end record alone, as an empty build leaves) would program the whole
+// part with the fill byte: an erase that nobody asked for.
+VantrelError imageWithoutData(const std::string& filename) {
+    VantrelError error(ErrorKind::File, "No data in hex file '%s'", filename.c_str());
+    error.setAdvice(
+        "Hint: an image of nothing would erase the EEPROM; to erase it, give a file of 0xFF bytes");
+    return error;
 }
 
 std::span<const uint8_t> bytesOf(const HexImage& image) {
@@ -136,6 +148,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     // and knows where they are kept when the run ends on the file.
     HexImage new_eeprom_image(eepromType.size, 0xFF);
     std::exception_ptr load_failure;
+    bool has_data = true;
     try {
         if (options.c2) {
             fill(new_eeprom_image, c2ContentsFromFirmware(new_load_filename.c_str(), run.folder(),
@@ -143,10 +156,13 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
         } else if (options.ids) {
             fill(new_eeprom_image, contentsWithIds(bytesOf(original_eeprom_image), *options.ids));
         } else {
-            loadFullSizeImage(new_eeprom_image, *new_load_file, eepromType, run.console());
+            has_data = loadFullSizeImage(new_eeprom_image, *new_load_file, eepromType, run.console());
         }
     } catch (...) {
         load_failure = std::current_exception();
+    }
+    if (!has_data) {
+        throw imageWithoutData(new_load_filename);
     }
     // A part smaller than the type would take the image's later bytes over its own.
     refuseSmallerPart({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
@@ -181,7 +197,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
             std::rethrow_exception(load_failure);
         }
         if (new_eeprom_image.compare(original_eeprom_image) == 0) {
-            run.console().print("Current EEPROM contents same as new image - programming skipped");
+            run.console().writeOutcome("Current EEPROM contents same as new image - programming skipped");
             return;
         }
         const fx2boot::BootImage new_boot = fx2boot::decodeBootImage(bytesOf(new_eeprom_image));
@@ -214,13 +230,17 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
         readWholeEeprom(read_back_pipe, progress, verify_eeprom_image, eepromType);
         if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
             run.console().writeError("EEPROM Verify failed\n");
-            throw VantrelError(ErrorKind::Differs, "EEPROM Verify failed");
+            VantrelError error(ErrorKind::Differs, "EEPROM Verify failed");
+            error.setAdvice("Hint: the EEPROM holds what it read back, not " +
+                            (from_file ? "'" + new_load_filename + "'" : std::string("the new image")) +
+                            ": a write-protected or failing part?");
+            throw error;
         }
 
         run.console().print("New EEPROM contents (%d bytes) (%s) :\n",
                             static_cast<int>(new_eeprom_image.getSize()), source.c_str());
         printDump(new_eeprom_image, run.console(), options);
-        run.console().print("Completed Programming\n");
+        run.console().writeOutcome("Completed Programming\n");
     } catch (VantrelError& error) {
         // Whoever reports the failure can tell the user where the old contents are.
         error.setSavedBackup(old_save_filename);
@@ -239,10 +259,12 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
     HexInputFile verify_file(new_load_filename.c_str(), run.folder());
-    loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console());
+    if (!loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console())) {
+        throw imageWithoutData(new_load_filename);
+    }
 
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
-        run.console().print("Current EEPROM contents same as new image - verified OK\n");
+        run.console().writeOutcome("Current EEPROM contents same as new image - verified OK\n");
     } else {
         throw VantrelError(ErrorKind::Differs, "Verify failed");
     }

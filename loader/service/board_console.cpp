@@ -34,12 +34,28 @@ std::optional<int> BoardConsole::flush() {
     return shared.flush();
 }
 
-void BoardConsole::line(const std::string& text) {
+void BoardConsole::writeOutcome(std::string_view text) {
     if (!pending.empty()) {
         writeLine(pending);
         pending.clear();
     }
-    writeLine(text);
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        writeOutcomeLine(text.substr(0, end));
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+}
+
+void BoardConsole::line(const std::string& text) {
+    writeOutcome(text + "\n");
+}
+
+void BoardConsole::writeOutcomeLine(std::string_view text) {
+    std::string whole = prefix;
+    whole.append(text);
+    whole += '\n';
+    const std::lock_guard<std::mutex> lock(shared_console);
+    shared.writeOutcome(whole);
 }
 
 void BoardConsole::writeLine(std::string_view text) {

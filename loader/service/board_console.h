@@ -19,9 +19,11 @@ public:
     void write(std::string_view text) override;
     void writeError(std::string_view text) override;
     std::optional<int> flush() override;
+    // Each of its lines, the last one ended if it is not, as an outcome of the run's console.
+    void writeOutcome(std::string_view text) override;
 
-    // A line of this board's, written at once after any text still waiting for its line end;
-    // text is one line without its end.
+    // An outcome line of this board's (its result, where its old contents are), written at once
+    // after any text still waiting for its line end; text is one line without its end.
     void line(const std::string& text);
 
 private:
@@ -30,4 +32,5 @@ private:
     std::string pending;
 
     void writeLine(std::string_view text);
+    void writeOutcomeLine(std::string_view text);
 };

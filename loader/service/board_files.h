@@ -1,5 +1,7 @@
 #pragma once
 
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "files/run_folder.h"
@@ -13,3 +15,20 @@ std::string boardBackupName(const std::string& port_path, const RunFolder& folde
 
 // `filename` with the port path before its extension: "out.hex" becomes "out.1-4.2.hex".
 std::string boardFileName(const std::string& filename, const std::string& port_path);
+
+// The -r outputs of one run of several boards: a board at a port where an earlier board of this
+// run was read takes the next numbered name, so that no board's output replaces another's.
+class BoardOutputNames {
+public:
+    // "out.1-4.2.hex" for the first board at port 1-4.2, then "out.1-4.2.1.hex", ".2.hex", ...
+    std::string take(const std::string& filename, const std::string& port_path);
+
+private:
+    std::mutex mutex;
+    std::set<std::string> taken;
+};
+
+// Several boards' outputs are files that vantrel creates beside `filename`, which counts from
+// `folder`: a device, a FIFO, a folder or the console itself in its place is refused with a
+// VantrelError.
+void refuseOutputWithoutNeighbours(const std::string& filename, const RunFolder& folder);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <list>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -94,24 +95,30 @@ std::string savedBackup(const std::exception& error) {
 // The boards served so far when several are: their results, as they come from their threads.
 class Results {
 public:
-    // `failure`: the kind of the board's error; none when it was served.
-    void add(const std::string& port_path, std::optional<ErrorKind> failure) {
+    // `order` counts the boards from 1 as they were taken up: under --each one port may see
+    // several boards, and even the same ids. `failure`: the kind of the board's error; none when
+    // it was served.
+    void add(unsigned order, const AttachedDevice& device, std::optional<ErrorKind> failure) {
         const std::lock_guard<std::mutex> lock(mutex);
-        (failure ? failed : served_ok).push_back(port_path);
-        if (failure) {
-            failure_kinds.insert(*failure);
+        if (!failure) {
+            served_ok++;
+            return;
         }
+        failed.emplace(order,
+                       "board " + std::to_string(order) + " at " + device.port_path + ", " + device.ids());
+        failure_kinds.insert(*failure);
     }
 
     // The summary; throws when any board failed.
     void finish(Console& console) {
         std::string failed_list;
-        for (const std::string& port_path : failed) {
-            failed_list += (failed_list.empty() ? " (" : ", ") + port_path;
+        for (const auto& [order, board] : failed) {
+            failed_list += (failed_list.empty() ? " (" : "; ") + board;
         }
-        const size_t served = served_ok.size() + failed.size();
-        console.print("Served %zu board%s: %zu OK, %zu failed%s%s\n", served, served == 1 ? "" : "s",
-                      served_ok.size(), failed.size(), failed_list.c_str(), failed.empty() ? "" : ")");
+        const size_t served = served_ok + failed.size();
+        console.writeOutcome("Served " + std::to_string(served) + " board" + (served == 1 ? "" : "s") + ": " +
+                             std::to_string(served_ok) + " OK, " + std::to_string(failed.size()) + " failed" +
+                             (failed.empty() ? "" : failed_list + ")") + "\n");
         if (!failed.empty()) {
             // Boards that all failed the same way give that kind, for the exit status.
             throw VantrelError(failure_kinds.size() == 1 ? *failure_kinds.begin() : ErrorKind::Other,
@@ -121,8 +128,8 @@ public:
 
 private:
     std::mutex mutex;
-    std::vector<std::string> served_ok;
-    std::vector<std::string> failed;
+    size_t served_ok = 0;
+    std::map<unsigned, std::string> failed;
     std::set<ErrorKind> failure_kinds;
 };
 
@@ -137,7 +144,10 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder
     try {
         runAction(*pipe, run, progress, board, action, eepromType, filename, backup, options);
     } catch (const std::exception& error) {
-        if (const std::string saved = savedBackup(error); backup_of_its_own && !saved.empty()) {
+        // Without a backup of its own the error line names the backup, unless the EEPROM reads
+        // back otherwise than the image: no transfer failed, and the board holds neither.
+        if (const std::string saved = savedBackup(error);
+            !saved.empty() && (backup_of_its_own || errorKind(error) == ErrorKind::Differs)) {
             console.print("\n%s\n", backupLine(saved).c_str());
         }
         throw;
@@ -147,11 +157,12 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
-                       const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
-                       const std::string& filename, const ActionOptions& options, Results& results) {
+                       const ServiceableBoard& board, unsigned order, EepromAction action,
+                       const EepromTypes& eepromType, const std::string& filename,
+                       const ActionOptions& options, BoardOutputNames& outputs, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
-        action == EepromAction::Read ? boardFileName(filename, port_path) : filename;
+        action == EepromAction::Read ? outputs.take(filename, port_path) : filename;
     BoardConsole out(console, port_path + ": ");
     RunContext run(out, stop, folder);
     std::string result;
@@ -177,7 +188,7 @@ void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const 
         }
     }
     out.line(board.device.ids() + " " + actionText(action, own_filename, options) + ": " + result);
-    results.add(port_path, failure);
+    results.add(order, board.device, failure);
 }
 
 // A board's presence on the bus: plugged in again, it has another address.
@@ -192,12 +203,14 @@ void serveAll(Bus& bus, Console& console, const StopCheck& stop, const RunFolder
         throw VantrelError(ErrorKind::NoBoard, "No devices found");
     }
     Results results;
+    BoardOutputNames outputs;
     {
         std::vector<std::jthread> threads;
+        unsigned order = 0;
         for (const ServiceableBoard& board : boards) {
-            threads.emplace_back([&, board] {
-                serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename, options,
-                                  results);
+            threads.emplace_back([&, board, order = ++order] {
+                serveOneOfSeveral(bus, console, stop, folder, board, order, action, eepromType, filename,
+                                  options, outputs, results);
             });
         }
     }
@@ -214,6 +227,7 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolde
                std::optional<unsigned> count, EepromAction action, const EepromTypes& eepromType,
                const std::string& filename, const ActionOptions& options) {
     Results results;
+    BoardOutputNames outputs;
     {
         std::list<Serving> serving;
         // Boards taken up and still on the bus; one that leaves may come back to be served again.
@@ -230,11 +244,10 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolde
             std::erase_if(taken, [&](const std::string& key) { return !present.contains(key); });
             for (const ServiceableBoard& board : boards) {
                 if ((!count || started < *count) && taken.insert(presence(board.device)).second) {
-                    started++;
                     Serving& one = serving.emplace_back();
-                    one.thread = std::jthread([&, board, done = one.done] {
-                        serveOneOfSeveral(bus, console, stop, folder, board, action, eepromType, filename,
-                                          options, results);
+                    one.thread = std::jthread([&, board, order = ++started, done = one.done] {
+                        serveOneOfSeveral(bus, console, stop, folder, board, order, action, eepromType,
+                                          filename, options, outputs, results);
                         *done = true;
                     });
                 }
@@ -259,7 +272,19 @@ BoardService boardService(Console& console, RunFolder folder,
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
-            serveBoards(*bus, console, stop_signals, folder, choice, action, eepromType, filename, options);
+            // What the boards left reaches the user before the run ends, or on standard error
+            // once a stop gives up on a console that does not take it.
+            const auto deliver = [&] {
+                console.deliver([&] { return stop_signals.stopRequest() != nullptr; });
+            };
+            try {
+                serveBoards(*bus, console, stop_signals, folder, choice, action, eepromType, filename,
+                            options);
+            } catch (...) {
+                deliver();
+                throw;
+            }
+            deliver();
         },
     };
 }
@@ -282,6 +307,10 @@ void listBoards(Bus& bus, Console& console) {
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
                  const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
                  const std::string& filename, const ActionOptions& options) {
+    const bool several = choice.mode == BoardChoice::Mode::All || choice.mode == BoardChoice::Mode::Each;
+    if (several && action == EepromAction::Read) {
+        refuseOutputWithoutNeighbours(filename, folder);
+    }
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:
             serveOne(bus, console, stop, folder, theBoardOfTheTable(bus.attachedDevices()), action,

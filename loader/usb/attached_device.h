@@ -22,11 +22,14 @@ struct AttachedDevice {
     uint16_t pid;
     // Whether this user may read and write its device node, which opening it needs.
     bool may_open;
+    // The device descriptor's bDeviceClass: a hub (LIBUSB_CLASS_HUB) is never a board.
+    uint8_t device_class = 0;
 
     // "/dev/bus/usb/001/005" on Linux, the node that opening it opens (platform/usb_access).
     std::string deviceNode() const;
     // "04B4:8613", as the user writes it after -d.
     std::string ids() const;
+    bool isHub() const { return device_class == LIBUSB_CLASS_HUB; }
 };
 
 // What a user without access to a board's device node can do about it.

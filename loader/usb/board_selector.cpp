@@ -18,6 +18,9 @@ std::string describe(const AttachedDevice& device) {
 }
 
 std::optional<ServiceableBoard> serviceable(const AttachedDevice& device) {
+    if (device.isHub()) {
+        return std::nullopt;
+    }
     if (const UsbId* row = findUsbId(usbIds, device.vid, device.pid)) {
         return ServiceableBoard{device, row->description, true};
     }
@@ -122,6 +125,17 @@ ServiceableBoard BoardSelector::choose(const std::vector<AttachedDevice>& device
         throw error;
     }
     const AttachedDevice& device = *matches.front();
+    if (device.isHub()) {
+        // Served as a board, its driver would be unbound and every board behind it cut off.
+        VantrelError error =
+            kind == Kind::Ids
+                ? VantrelError(ErrorKind::NoBoard, "The device %s is a hub, not a board", where().c_str())
+                : VantrelError(ErrorKind::NoBoard, "The device %s is a hub (%s), not a board",
+                               where().c_str(), device.ids().c_str());
+        error.setAdvice(
+            "Hint: the boards behind a hub have port paths of their own; vantrel --list shows them");
+        throw error;
+    }
     if (auto board = serviceable(device)) {
         return *board;
     }

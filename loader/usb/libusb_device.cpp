@@ -111,6 +111,7 @@ std::vector<AttachedDevice> Libusb::attachedDevices() {
             false};
         attached.port_path = portPath(attached.bus, ports);
         attached.may_open = mayOpenNode(attached.deviceNode());
+        attached.device_class = descriptor.bDeviceClass;
         devices.push_back(std::move(attached));
     }
     // The list's own references go; the devices found live on through the ones taken above.

@@ -42,7 +42,14 @@ bool sameFile(const FileFacts& a, const FileFacts& b);
 // that wait, calls the stop check (stop_check.h). The descriptor or -1 with errno set.
 int openForReading(const std::string& path);
 // One read into data; retried when a signal interrupts it. The count, 0 at the end, -1 with errno.
+// From a pipe, a FIFO or a terminal, whose writer may stall once connected, it waits for data
+// calling the stop check (stop_check.h).
 long readSome(int fd, char* data, std::size_t size);
+// What fd takes at once of data without waiting for its reader, at most a pipe's buffer: the
+// count, 0 when the reader has taken nothing yet, -1 with errno. A system that cannot tell waits.
+long writeWithoutWaiting(int fd, const char* data, std::size_t size);
+// Waits up to `ms` milliseconds until fd would take more; false when it still would not.
+bool waitUntilWritable(int fd, int ms);
 // Back to the start of a regular file; false for kinds that give their contents only once.
 bool rewindFile(int fd);
 void closeFile(int fd);

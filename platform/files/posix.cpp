@@ -79,6 +79,25 @@ void waitForWriter(int fd) {
     }
 }
 
+bool isRegular(int fd) {
+    struct stat status;
+    return ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Until fd is ready for `events` (or reports an error or hang-up, which the next read or write
+// then meets), calling the stop check.
+void waitUntil(int fd, short events) {
+    for (;;) {
+        checkForStop();
+        pollfd waiting{fd, events, 0};
+        // A signal ends the poll early (EINTR): the stop check sees it on the next round.
+        const int ready = ::poll(&waiting, 1, kWaitStepMs);
+        if (ready > 0 || (ready < 0 && errno != EINTR)) {
+            return;
+        }
+    }
+}
+
 // open(2) with the descriptor blocking as usual once open; a FIFO waits for its partner, calling
 // the stop check. Without O_NONBLOCK the open itself would wait in the kernel, where a noted
 // signal cannot end it (the handlers restart system calls).
@@ -252,11 +271,35 @@ int openForReading(const std::string& path) {
 }
 
 long readSome(int fd, char* data, std::size_t size) {
+    // A writer that connected and then stalls would hold the read in the kernel, where a noted
+    // signal cannot end it (the handlers restart system calls).
+    if (!isRegular(fd)) {
+        waitUntil(fd, POLLIN);
+    }
     ssize_t got = 0;
     do {
         got = ::read(fd, data, size);
     } while (got < 0 && errno == EINTR);
     return static_cast<long>(got);
+}
+
+long writeWithoutWaiting(int fd, const char* data, std::size_t size) {
+    pollfd ready{fd, POLLOUT, 0};
+    const int polled = ::poll(&ready, 1, 0);
+    if (polled == 0 || (polled < 0 && errno == EINTR)) {
+        return 0;
+    }
+    // After POLLOUT a pipe has a buffer free: a write of at most PIPE_BUF fits in it whole.
+    ssize_t written = 0;
+    do {
+        written = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
+    } while (written < 0 && errno == EINTR);
+    return static_cast<long>(written);
+}
+
+bool waitUntilWritable(int fd, int ms) {
+    pollfd ready{fd, POLLOUT, 0};
+    return ::poll(&ready, 1, ms) > 0;
 }
 
 bool rewindFile(int fd) {
@@ -379,7 +422,13 @@ OutputResult OutputFile::write(std::string_view bytes) {
         pipe_signal.emplace();
     }
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        // A FIFO's reader that connected and then stalls would hold the write in the kernel;
+        // once the reader is ready, a pipe's buffer is free for a piece of PIPE_BUF.
+        if (through) {
+            waitUntil(fd, POLLOUT);
+        }
+        const ssize_t written =
+            ::write(fd, bytes.data(), through ? std::min<std::size_t>(bytes.size(), PIPE_BUF) : bytes.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }

@@ -246,6 +246,15 @@ long readSome(int fd, char* data, std::size_t size) {
     return _read(fd, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
 }
 
+// Windows cannot tell how much a pipe would take: the write waits as writes do there.
+long writeWithoutWaiting(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size < INT_MAX ? size : INT_MAX));
+}
+
+bool waitUntilWritable(int, int) {
+    return true;
+}
+
 bool rewindFile(int fd) {
     return factsOfOpenFile(fd).kind == FileKind::Regular && _lseeki64(fd, 0, SEEK_SET) == 0;
 }

@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <atomic>
+
 #include "platform/signals/stop_requests.h"
 
 namespace platform {
@@ -11,7 +13,9 @@ namespace {
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr int kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
-volatile sig_atomic_t noted_signal = 0;
+// Set by the handler, read by every thread of the run: lock-free, so that the handler may touch it.
+std::atomic<int> noted_signal = 0;
+static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction earlier_handling[kStopSignalCount];
 struct sigaction earlier_size_limit_handling;
 
@@ -49,7 +53,7 @@ StopRequestsNoted::~StopRequestsNoted() {
 }
 
 const char* notedStopRequest() {
-    switch (noted_signal) {
+    switch (noted_signal.load()) {
         case 0:
             return nullptr;
         case SIGINT:

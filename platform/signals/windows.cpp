@@ -3,20 +3,24 @@
 
 #include <windows.h>
 
+#include <atomic>
+
 #include "platform/signals/stop_requests.h"
 
 namespace platform {
 
 namespace {
 
-volatile LONG noted_event = -1;
+// Set on the system's thread for console events, read by every thread of the run.
+std::atomic<long> noted_event = -1;
+static_assert(std::atomic<long>::is_always_lock_free);
 
 BOOL WINAPI noteStopEvent(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
-            InterlockedExchange(&noted_event, static_cast<LONG>(event));
+            noted_event = static_cast<long>(event);
             // Handled: the run stops where it can. After a close the system still ends the
             // process within seconds, which a run between two blocks meets first.
             return TRUE;
@@ -28,7 +32,7 @@ BOOL WINAPI noteStopEvent(DWORD event) {
 }  // namespace
 
 StopRequestsNoted::StopRequestsNoted() {
-    InterlockedExchange(&noted_event, -1);
+    noted_event = -1;
     SetConsoleCtrlHandler(noteStopEvent, TRUE);
 }
 
@@ -37,7 +41,7 @@ StopRequestsNoted::~StopRequestsNoted() {
 }
 
 const char* notedStopRequest() {
-    switch (noted_event) {
+    switch (noted_event.load()) {
         case CTRL_C_EVENT:
             return "Ctrl-C";
         case CTRL_BREAK_EVENT:

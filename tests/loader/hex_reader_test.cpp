@@ -213,13 +213,13 @@ TEST(HexReaderFile, TheFileIsLetGoOnceRead) {
     dir.write("bad.hex", ":zz\n");
     for (const char* name : {"good.hex", "bad.hex"}) {
         HexInputFile input((dir / name).string().c_str(), RunFolder::workingDirectory());
-        ASSERT_NE(input.stream(), nullptr) << name;
+        ASSERT_TRUE(input.opened()) << name;
         HexImage image(0x4000, 0xFF);
         try {
             image.loadHexFile(input);
         } catch (const VantrelError&) {
         }
-        EXPECT_EQ(input.stream(), nullptr) << name;
+        EXPECT_FALSE(input.opened()) << name;
     }
 }
 

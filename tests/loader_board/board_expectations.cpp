@@ -13,6 +13,10 @@
 
 namespace board_test {
 
+const char* const VERIFY_FAILED =
+    "\nThe old EEPROM contents are in saved_eeprom_image.hex\nError: EEPROM Verify failed\n"
+    "Hint: the EEPROM holds what it read back, not 'new.hex': a write-protected or failing part?\n";
+
 RunFolders::RunFolders(Firmware firmware) : firmware_(firmware) {
     if (firmware == Firmware::Own) {
         std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");

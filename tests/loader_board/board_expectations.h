@@ -66,6 +66,10 @@ std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
 // A text file as vantrel saves it: with the system's line ends (CR LF on Windows).
 std::string asSavedText(const std::string& text);
 
+// What follows the dots of a -p from new.hex whose read-back differs: where the old contents
+// are, the error line and what the EEPROM holds.
+extern const char* const VERIFY_FAILED;
+
 // The type line, the action line of -p and the firmware line.
 std::string programHeading(const char* type_line);
 

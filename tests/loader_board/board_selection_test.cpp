@@ -50,6 +50,8 @@ TEST(BoardSelection, ByItsIdsABoardOutsideTheTableIsServed) {
 }
 
 TEST(BoardSelection, ChoicesThatCannotBeServedAreRefusedBeforeAnyRequest) {
+    const std::string HUB_HINT =
+        "Hint: the boards behind a hub have port paths of their own; vantrel --list shows them\n";
     const std::string two_of_a_kind =
         "Error: Several devices found with ids 04B4:8613\n"
         "Hint: choose one by its port path:\n"
@@ -66,6 +68,20 @@ TEST(BoardSelection, ChoicesThatCannotBeServedAreRefusedBeforeAnyRequest) {
         {"1-3", {}, std::string(READ_HEADING) + "Error: No device found at port 1-3\n"},
         {"1:9", {}, std::string(READ_HEADING) + "Error: No device found at bus 1 address 9\n"},
         {"2A0E:0020", {}, std::string(READ_HEADING) + "Error: No device found with ids 2A0E:0020\n"},
+        // A hub is never a board, whichever form names it: serving it would unbind its driver and
+        // cut off every board behind it.
+        {"1:2",
+         {"--board", "0925:3881", "--port", "1-4.2"},
+         std::string(READ_HEADING) +
+             "Error: The device at bus 1 address 2 is a hub (05E3:0608), not a board\n" + HUB_HINT},
+        {"05E3:0608",
+         {"--board", "0925:3881", "--port", "1-4.2"},
+         std::string(READ_HEADING) + "Error: The device with ids 05E3:0608 is a hub, not a board\n" +
+             HUB_HINT},
+        {"1-4",
+         {"--board", "0925:3881", "--port", "1-4.2"},
+         std::string(READ_HEADING) + "Error: The device at port 1-4 is a hub (05E3:0608), not a board\n" +
+             HUB_HINT},
         {"1-2",
          {"--board", "1D50:608C"},
          std::string(READ_HEADING) +

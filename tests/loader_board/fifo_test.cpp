@@ -10,8 +10,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "board_run.h"
+#include "error/exit_status.h"
 #include "process.h"
 
 namespace board_test {
@@ -20,9 +22,10 @@ namespace {
 const std::string READ_BLOCK = requestPrefix(0xC0, 0xA2);
 constexpr size_t READ_BLOCKS = 256 / 64;
 
-size_t blocksRead(const std::vector<std::string>& log) {
+size_t blocksRead(const std::vector<std::string>& log, const std::string& type = "24LC02") {
+    const std::string block = type == "24LC02" ? READ_BLOCK : requestPrefix(0xC0, 0xA9);
     return static_cast<size_t>(std::count_if(
-        log.begin(), log.end(), [](const std::string& line) { return line.starts_with(READ_BLOCK); }));
+        log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(block); }));
 }
 
 // Whether the process is vantrel itself (not the shell before it) and has its handler for
@@ -100,6 +103,71 @@ TEST(Fifos, AStopSignalEndsTheWaitForAPartnerThatNeverComes) {
         std::erase(files_before, "Vend_Ax.cpp");
         std::erase(files_after, "Vend_Ax.cpp");
         EXPECT_EQ(files_after, files_before);
+    }
+}
+
+// A partner that connects and then stalls: a writer that sends part of the file and waits, a
+// reader that takes nothing. A stop signal ends the read or write it holds up, as it ends a wait
+// for a partner, and the run stops with the board released.
+TEST(Fifos, AStopSignalEndsAReadOrWriteThatThePartnerStalls) {
+    const std::string firmware = test_support::readFile(EEPROM_ACCESS_FIRMWARE_PATH);
+    const std::string new_hex = toIntelHex(pattern(256, 2));
+    const struct {
+        const char* name;
+        const char* type;
+        std::vector<std::string> args;
+        const char* fifo;
+        // What the partner writes before it stalls; none: it reads, from a one-page pipe.
+        std::optional<std::string> sent;
+        size_t read_blocks;  // the EEPROM reads that come before the FIFO is opened
+    } cases[] = {
+        {"-p input", "24LC02", {"-t", "24LC02", "-p", "new.hex"}, "new.hex", new_hex.substr(0, 100), 4},
+        {"firmware", "24LC02", {"-t", "24LC02", "-v", "new.hex"}, "Vend_Ax.hex", firmware.substr(0, 100), 0},
+        // 45 KB of HEX text, more than the reader's pipe takes.
+        {"-r output", "24LC128", {"-t", "24LC128", "-r", "out.hex"}, "out.hex", std::nullopt, 256},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRun run;
+        const Bytes contents = pattern(std::string(c.type) == "24LC02" ? 256 : 16384, 1);
+        run.setEeprom(contents);
+        run.work.write("new.hex", new_hex);
+        makeFifo(run.work / c.fifo);
+        int partner = -1;
+        std::optional<std::chrono::steady_clock::time_point> stalled;
+        bool sent = false;
+
+        const auto result = run.runActing(
+            run.boardOptions(c.type), c.args, [&](pid_t vantrel, const std::vector<std::string>& log) {
+                if (!catchesSignal(vantrel, SIGTERM) || blocksRead(log, c.type) < c.read_blocks) {
+                    return false;
+                }
+                if (partner < 0) {
+                    partner = open((run.work / c.fifo).c_str(),
+                                   (c.sent ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+                    if (partner < 0) return false;
+                    if (c.sent) {
+                        EXPECT_EQ(write(partner, c.sent->data(), c.sent->size()),
+                                  static_cast<ssize_t>(c.sent->size()));
+                    } else {
+                        EXPECT_GE(fcntl(partner, F_SETPIPE_SZ, 4096), 0);
+                    }
+                    stalled = std::chrono::steady_clock::now();
+                }
+                // Long enough for vantrel to be held up by it.
+                if (std::chrono::steady_clock::now() - *stalled < std::chrono::milliseconds(500)) {
+                    return false;
+                }
+                kill(vantrel, SIGTERM);
+                return sent = true;
+            });
+        if (partner >= 0) close(partner);
+
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(result.exit_status, exitStatus(ErrorKind::Stopped));
+        EXPECT_TRUE(result.out.ends_with("Error: Stopped by SIGTERM; EEPROM unchanged\n")) << result.out;
+        EXPECT_EQ(result.err, "") << "the board and libusb released";
+        EXPECT_EQ(run.eeprom(), contents);
     }
 }
 

@@ -65,6 +65,44 @@ TEST(HexInput, UserFileWithoutEndRecordIsRefused) {
     }
 }
 
+// An end record alone (an empty build output) or data records that hold no bytes: programming
+// would fill the whole part with 0xFF. Refused before the backup, and -v refuses it too.
+TEST(HexInput, AFileWithoutDataIsRefusedBeforeTheBackup) {
+    const Bytes old_contents = pattern(256, 1);
+    const std::string refused =
+        "Error: No data in hex file 'new.hex'\n"
+        "Hint: an image of nothing would erase the EEPROM; to erase it, give a file of 0xFF bytes\n";
+    const struct {
+        const char* name;
+        const char* action;
+        std::string file;
+        std::string out_tail;
+    } cases[] = {
+        {"program from an end record alone", "-p", ":00000001FF\n",
+         "EEPROM action is Program\nFirmware download OK\n" + refused},
+        {"program from records of no bytes", "-p", ":00001000F0\n:00000001FF\n",
+         "EEPROM action is Program\nFirmware download OK\n" + refused},
+        {"verify against an end record alone", "-v", ":00000001FF\n",
+         "EEPROM action is Verify\nFirmware download OK\nEEPROM contents (256 bytes) :\n" +
+             dump(old_contents) + "Boot image: none (first byte 0x01): the board enumerates as 04B4:8613\n" +
+             refused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardRun run;
+        run.setEeprom(old_contents);
+        run.work.write("new.hex", c.file);
+
+        const auto result = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", c.action, "new.hex"});
+
+        EXPECT_NE(result.exit_status, 0);
+        EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\n" + c.out_tail);
+        EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
+        EXPECT_FALSE(logHas(result.log, "1 40 A2"));
+        EXPECT_EQ(run.eeprom(), old_contents);
+    }
+}
+
 // hexconv -w=94..255 writes records longer than 93 bytes, and a line is read whole: such records
 // program, and nothing but blanks may follow a record's checksum, however far along the line.
 TEST(HexInput, LongRecordsProgramAndASecondRecordOnTheLineIsRefused) {

@@ -3,8 +3,10 @@
 #include "several_boards.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <regex>
 
@@ -62,9 +64,10 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     EXPECT_EQ(result.exit_status, 5);
     EXPECT_EQ(result.err, "");
     auto boards = linesByBoard(result.out);
-    EXPECT_EQ(boards[""], (std::vector<std::string>{
-                              "EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
-                              "Served 3 boards: 2 OK, 1 failed (1-2)", "Error: 1 of 3 boards failed"}));
+    EXPECT_EQ(boards[""],
+              (std::vector<std::string>{"EEPROM is 24LC02 (256 bytes)", "EEPROM action is Program",
+                                        "Served 3 boards: 2 OK, 1 failed (board 2 at 1-2, 0925:3881)",
+                                        "Error: 1 of 3 boards failed"}));
     EXPECT_EQ(lastOf(boards["1-1"]), "04B4:8613 programmed from new.hex: OK");
     EXPECT_EQ(lastOf(boards["1-3"]), "2A0E:0020 programmed from new.hex: OK");
     EXPECT_EQ(lastOf(boards["1-2"]),
@@ -114,6 +117,46 @@ TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
 }
 
 // The board that may not be opened fails with the advice that a single run gives, on its lines.
+// Several boards' outputs are files beside the name given; a name that is no such file is refused
+// before any board hears a request, and nothing is created beside it.
+TEST(SeveralBoards, AReadOutputThatIsNoFileToNameBesideIsRefused) {
+    const struct {
+        const char* mode;
+        const char* output;
+        std::string error;
+    } cases[] = {
+        {"--all", "/dev/null",
+         "Error: Each board's -r output is a file beside '/dev/null', a device or FIFO\n"},
+        {"--each", "/dev/stdout",
+         "Error: Each board's -r output is a file beside '/dev/stdout', standard output\n"},
+        {"--all", "fifo.hex",
+         "Error: Each board's -r output is a file beside 'fifo.hex', a device or FIFO\n"},
+        {"--all", "folder", "Error: Each board's -r output is a file beside 'folder', a folder\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        BoardRun run;
+        setContents(run, "1", pattern(256, 1));
+        ASSERT_EQ(mkfifo((run.work / "fifo.hex").c_str(), 0600), 0);
+        std::filesystem::create_directory(run.work / "folder");
+        const auto files_before = run.work.names();
+
+        // --count, so that a run that takes the name ends.
+        std::vector<std::string> args{c.mode, "-t", "24LC02", "-r", c.output};
+        if (std::string(c.mode) == "--each") args.insert(args.begin() + 1, {"--count", "1"});
+        const auto result = run.run(board24LC02(run, "04B4:8613", "1"), args);
+        std::filesystem::remove(std::string(c.output) + ".1-1");
+
+        EXPECT_NE(result.exit_status, 0);
+        EXPECT_EQ(result.out,
+                  "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Read\n" + c.error +
+                      "Hint: with --all and --each give a file name such as out.hex; each board's "
+                      "output then goes to out.<port>.hex\n");
+        EXPECT_TRUE(result.log.empty());
+        EXPECT_EQ(run.work.names(), files_before);
+    }
+}
+
 TEST(SeveralBoards, AllNamesTheAccessTroubleOfTheBoardThatFails) {
     BoardRun run;
     setContents(run, "1", pattern(256, 1));
@@ -227,7 +270,8 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
         << result.out;
     EXPECT_EQ(lastOf(boards[""]), "Error: 1 of 3 boards failed");
     ASSERT_GE(boards[""].size(), 2u);
-    EXPECT_EQ(boards[""][boards[""].size() - 2], "Served 3 boards: 2 OK, 1 failed (1-1)");
+    EXPECT_EQ(boards[""][boards[""].size() - 2],
+              "Served 3 boards: 2 OK, 1 failed (board 1 at 1-1, 04B4:8613)");
     EXPECT_EQ(contentsOf(run, "1"), image);
     EXPECT_EQ(contentsOf(run, "2"), image);
     EXPECT_EQ(backupsIn(run).size(), 3u);
@@ -299,6 +343,31 @@ TEST(SeveralBoards, AStopEndsEveryBoardAndEachNamesItsOwnBackup) {
             << "the cut error names this board's backup: " << lines.back();
         EXPECT_EQ(run.work.read(*backup), toIntelHex(pattern(16384, static_cast<uint8_t>(port[2]))));
     }
+}
+
+// A board read twice by --each through one port (a tray of boards reads so): each read is a file
+// of its own, and the result line names it; the first at the port keeps the port's name.
+TEST(SeveralBoards, EachKeepsEveryReadAtOnePort) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    const std::string driver =
+        "await 'grep -q \"^1-1: .*: OK\" \"$OUT\"' || exit\n"
+        "echo 'remove 1' > \"$CTL\"\n"
+        "echo 'add 1' > \"$CTL\"";
+    const auto result = runAlongside(run, board24LC02(run, "04B4:8613", "1"),
+                                     {"--each", "--count", "2", "-t", "24LC02", "-r", "out.hex"}, driver);
+
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    auto boards = linesByBoard(result.out);
+    std::vector<std::string> results;
+    for (const std::string& line : boards["1-1"]) {
+        if (line.find(" read into ") != std::string::npos) results.push_back(line);
+    }
+    EXPECT_EQ(results, (std::vector<std::string>{"04B4:8613 read into out.1-1.hex: OK",
+                                                 "04B4:8613 read into out.1-1.1.hex: OK"}))
+        << result.out;
+    EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
+    EXPECT_EQ(run.work.read("out.1-1.1.hex"), toIntelHex(pattern(256, 1)));
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
     const Bytes upper = pattern(128, 6);
     std::copy(upper.begin(), upper.end(), upper_half_programmed.begin() + 128);
     const Bytes full = pattern(256, 3);
+    const std::string NO_DATA =
+        "Error: No data in hex file 'image.hex'\n"
+        "Hint: an image of nothing would erase the EEPROM; to erase it, give a file of 0xFF bytes\n";
 
     const struct {
         const char* name;
@@ -20,9 +23,9 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
     } cases[] = {
         {"same contents", full, toIntelHex(full), "Current EEPROM contents same as new image - verified OK\n",
          0},
-        {"no data records, blank part", Bytes(256, 0xFF), ":00000001FF\n",
-         "Current EEPROM contents same as new image - verified OK\n", 0},
-        {"no data records, programmed part", full, ":00000001FF\n", "Error: Verify failed\n", 6},
+        // A file of nothing is refused, as -p refuses it, whatever the part holds.
+        {"no data records, blank part", Bytes(256, 0xFF), ":00000001FF\n", NO_DATA, 3},
+        {"no data records, programmed part", full, ":00000001FF\n", NO_DATA, 3},
         {"file gives the lower half only", upper_half_programmed, toIntelHex(Bytes(128, 0xFF)),
          "Error: Verify failed\n", 6},
         {"address beyond the part", full, ":0101000000FE\n" + toIntelHex(full),

@@ -120,7 +120,7 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + newImageLines(new_contents) + "Programming\n....\nError: EEPROM Verify failed\n",
+         old_dump + newImageLines(new_contents) + "Programming\n....\n" + VERIFY_FAILED,
          "EEPROM Verify failed\n",
          old_contents,
          6},

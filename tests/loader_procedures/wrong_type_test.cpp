@@ -59,10 +59,10 @@ const LargerType LARGER_TYPES[] = {
     // Blank: nothing to lose, and nothing tells the size. Only the blocks that differ from the
     // blank read are written, the image's own: the part holds them, and the read-back through the
     // type finds them again where the padding should be.
-    {"24LC02", "ignored", "24LC04", true, "", "Error: EEPROM Verify failed\n"},
-    {"24LC01", "ignored", "24LC02", true, "", "Error: EEPROM Verify failed\n"},
-    {"24LC01", "decoded", "24LC02", true, "", "Error: EEPROM Verify failed\n"},
-    {"24LC64", "ignored", "24LC128", true, "", "Error: EEPROM Verify failed\n"},
+    {"24LC02", "ignored", "24LC04", true, "", VERIFY_FAILED},
+    {"24LC01", "ignored", "24LC02", true, "", VERIFY_FAILED},
+    {"24LC01", "decoded", "24LC02", true, "", VERIFY_FAILED},
+    {"24LC64", "ignored", "24LC128", true, "", VERIFY_FAILED},
     // Where nothing answers past the part, writing there cannot succeed: blank or not, it stops.
     {"24LC02", "decoded", "24LC04", true, "",
      "Error: EEPROM reads as at most 256 bytes, not a 24LC04: give -t 24LC01 or 24LC02\n" + UNANSWERED_256},
