@@ -7,6 +7,7 @@
 
 #include "backup_fixture.h"
 #include "file_size_limit.h"
+#include "platform/paths/path_text.h"
 #include "thrown_message.h"
 
 namespace {
@@ -42,7 +43,7 @@ TEST_F(Backup, ALinkedBackupInARunsFolderIsNamedFromThatFolder) {
     dir.write("kept/real.hex", "old\n");
     std::filesystem::create_symlink("kept/real.hex", dir / "backup.hex");
 
-    EXPECT_EQ(saveBackup(image, "backup.hex", RunFolder(dir.path().string())), "kept/real.1.hex");
+    EXPECT_EQ(saveBackup(image, "backup.hex", RunFolder(platform::textOf(dir.path()))), "kept/real.1.hex");
     EXPECT_EQ(dir.read("kept/real.1.hex"), "old\n");
     EXPECT_EQ(dir.read("kept/real.hex"), image.hexText());
 }

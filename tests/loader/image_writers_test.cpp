@@ -10,6 +10,7 @@
 
 #include "file_size_limit.h"
 #include "image/hex_image.h"
+#include "platform/paths/path_text.h"
 #include "temp_dir.h"
 #include "thrown_message.h"
 
@@ -47,7 +48,7 @@ TEST_P(ImageWriterText, WritesExactText) {
     HexImage image(0x4000, 0xFF);
     fillCounting(image, c.size);
 
-    (image.*c.writer)("out", RunFolder(dir.path().string()));
+    (image.*c.writer)("out", RunFolder(platform::textOf(dir.path())));
     EXPECT_EQ(dir.read("out"), c.text);
 }
 

@@ -8,6 +8,7 @@
 
 #include "cli/command_line.h"
 #include "host/options.h"
+#include "platform/paths/path_text.h"
 #include "service/board_service.h"
 #include "sim_board_pipe.h"
 #include "text_console.h"
@@ -94,7 +95,7 @@ RunResult PipeRun::runWith(const std::vector<std::string>& sim_options,
         TextConsole console;
         // The program's own service, on a bus that holds the simulated board; its files are in
         // the run's folder, as vantrel's are in its working directory.
-        const BoardService service = boardService(console, RunFolder(work.path().string()), [&] {
+        const BoardService service = boardService(console, RunFolder(platform::textOf(work.path())), [&] {
             return std::make_unique<SimPipeBus>(pipe, options.boards.front());
         });
         result.exit_status =

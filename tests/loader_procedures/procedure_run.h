@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "board/board_config.h"
+#include "platform/paths/path_text.h"
 #include "procedures/console_progress.h"
 #include "procedures/run_context.h"
 #include "sim_board_pipe.h"
@@ -24,7 +25,7 @@ public:
     SimBoardPipe pipe;
     TextConsole console;
     NeverStop never_stop;
-    RunContext context{console, never_stop, RunFolder(work.path().string())};
+    RunContext context{console, never_stop, RunFolder(platform::textOf(work.path()))};
     ConsoleProgress progress{context};
 
     struct Result {
