@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     const auto clock = static_cast<I2cClock>(std::atoi(argv[4]));
     try {
         HexImage firmware(MAX_RAM_IMAGE_SIZE, 0xFF);
-        firmware.loadHexFile(argv[1]);
+        firmware.loadHexFile(argv[1], RunFolder::workingDirectory());
         fx2sim::BoardConfig config;
         config.eeprom_part = part;
         fx2sim::Board board(config);

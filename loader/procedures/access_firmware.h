@@ -1,10 +1,10 @@
 #pragma once
 
-#include "console/console.h"
 #include "fx2/control_pipe.h"
 #include "fx2/progress_sink.h"
+#include "procedures/run_context.h"
 
 // Loads the EEPROM access firmware ("Vend_Ax.hex", or the installed one), writes its C source
-// copy "Vend_Ax.cpp" and starts it on the board; says on `console` when it is the installed one. Returns once
-// it has had 100 ms to start.
-void startAccessFirmware(ControlPipe& pipe, Console& console, ProgressSink& progress);
+// copy "Vend_Ax.cpp" (both in the run's folder) and starts it on the board; says on the run's
+// console when it is the installed one. Returns once it has had 100 ms to start.
+void startAccessFirmware(ControlPipe& pipe, const RunContext& run, ProgressSink& progress);

@@ -42,7 +42,7 @@ void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom
 void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
                                 HexImage& eeprom_image, const EepromTypes& eepromType,
                                 bool echo_failed_read) {
-    startAccessFirmware(pipe, run.console(), progress);
+    startAccessFirmware(pipe, run, progress);
     readWholeEeprom(pipe, progress, eeprom_image, eepromType);
     if (isFailedRead(eeprom_image)) {
         if (echo_failed_read) {
@@ -117,7 +117,7 @@ void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eepr
     HexImage eeprom_image(eepromType.size, 0xFF);
     startFirmwareAndReadEeprom(pipe, run, progress, eeprom_image, eepromType, true);
 
-    eeprom_image.saveHexFile(filename.c_str());
+    eeprom_image.saveHexFile(filename.c_str(), run.folder());
     run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
                         static_cast<int>(eeprom_image.getSize()), filename.c_str());
     printDump(eeprom_image, run.console(), options);
@@ -135,7 +135,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     const bool from_file = !options.ids;
     std::optional<HexInputFile> new_load_file;
     if (from_file) {
-        new_load_file.emplace(new_load_filename.c_str());
+        new_load_file.emplace(new_load_filename.c_str(), run.folder());
     }
     const std::string what = options.c2  ? "The C2 image of '" + new_load_filename + "'"
                              : from_file ? "Image '" + new_load_filename + "'"
@@ -151,8 +151,8 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     bool has_data = true;
     try {
         if (options.c2) {
-            fill(new_eeprom_image,
-                 c2ContentsFromFirmware(new_load_filename.c_str(), *options.ids, eepromType.size));
+            fill(new_eeprom_image, c2ContentsFromFirmware(new_load_filename.c_str(), run.folder(),
+                                                          *options.ids, eepromType.size));
         } else if (options.ids) {
             fill(new_eeprom_image, contentsWithIds(bytesOf(original_eeprom_image), *options.ids));
         } else {
@@ -183,7 +183,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
 
     // The backup is on disk before the user's file is reported on, so nothing is programmed
     // without a copy of the old contents; an earlier backup with other contents is kept too.
-    const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
+    const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename, run.folder());
     try {
         if (!earlier_backup.empty()) {
             run.console().print("Earlier backup kept as %s\n", earlier_backup.c_str());
@@ -258,7 +258,7 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     printBootImage(original_eeprom_image, run.console(), "Boot image");
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    HexInputFile verify_file(new_load_filename.c_str());
+    HexInputFile verify_file(new_load_filename.c_str(), run.folder());
     if (!loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console())) {
         throw imageWithoutData(new_load_filename);
     }
@@ -272,7 +272,7 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
 
 void runFirmware(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const std::string& filename) {
     HexImage firmware_image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    firmware_image.loadHexFile(filename.c_str());
+    firmware_image.loadHexFile(filename.c_str(), run.folder());
     loadFirmwareAndStart(pipe, bytesOf(firmware_image), progress);
     run.console().print("Started '%s' in RAM; the EEPROM is untouched\n", filename.c_str());
 }
