@@ -11,8 +11,9 @@ int main(int argc, char** argv) {
     // reports, up to the last line, instead of a silent end.
     platform::reportLostReadersAsWriteErrors();
     StandardConsole console;
-    const int status =
-        runCommandLine(argc, argv, console, boardService(console, [] { return std::make_unique<Libusb>(); }));
+    const int status = runCommandLine(
+        argc, argv, console,
+        boardService(console, RunFolder::workingDirectory(), [] { return std::make_unique<Libusb>(); }));
     // The last text reaches its reader before the end; a stop signal ends this wait as it
     // ends any process.
     console.deliver([] { return false; });

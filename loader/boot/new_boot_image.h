@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "boot/boot_words.h"
+#include "files/run_folder.h"
 
 // The EEPROM contents `old_contents` with the boot record's ids (and, where given, DID and
 // configuration byte) changed and everything else kept, a C2 firmware included; a part with no
@@ -13,8 +14,8 @@
 std::vector<uint8_t> contentsWithIds(std::span<const uint8_t> old_contents, const IdsChange& change);
 
 // A part of `part_size` bytes holding a C2 image of the firmware in the Intel HEX file
-// `firmware_file` (its data records' bytes, loaded into RAM from their addresses, in records of at
-// most 1023 bytes), under the ids of `change`, erased (0xFF) after it. Throws VantrelError when the
-// file cannot be read or the image does not fit the part.
-std::vector<uint8_t> c2ContentsFromFirmware(const char* firmware_file, const IdsChange& change,
-                                            std::size_t part_size);
+// `firmware_file`, which counts from `folder` (its data records' bytes, loaded into RAM from their addresses,
+// in records of at most 1023 bytes), under the ids of `change`, erased (0xFF) after it. Throws VantrelError
+// when the file cannot be read or the image does not fit the part.
+std::vector<uint8_t> c2ContentsFromFirmware(const char* firmware_file, const RunFolder& folder,
+                                            const IdsChange& change, std::size_t part_size);

@@ -13,9 +13,9 @@ constexpr std::size_t kPieceSize = 0x10000;
 
 }  // namespace
 
-CheckedOutputFile::CheckedOutputFile(const char* filename, const char* kind)
+CheckedOutputFile::CheckedOutputFile(const char* filename, const char* kind, const RunFolder& folder)
     : filename(filename), kind(kind) {
-    if (const platform::OutputResult failure = file.open(filename)) {
+    if (const platform::OutputResult failure = file.open(folder.pathOf(filename))) {
         VantrelError error("Unable to open %s file for saving '%s'", kind, filename);
         error.setAdvice("Reason: " + platform::reasonText(failure->error) + ".");
         throw error;

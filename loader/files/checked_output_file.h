@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "files/run_folder.h"
 #include "platform/files/output_file.h"
 #include "platform/text/printf_like.h"
 
@@ -12,8 +13,8 @@
 // and the stop check (platform/files/stop_check.h) may end that wait by throwing.
 class CheckedOutputFile {
 public:
-    // kind names the file's form in messages: "hex" or "C".
-    CheckedOutputFile(const char* filename, const char* kind);
+    // kind names the file's form in messages: "hex" or "C". `filename` counts from `folder`.
+    CheckedOutputFile(const char* filename, const char* kind, const RunFolder& folder);
     CheckedOutputFile(const CheckedOutputFile&) = delete;
     CheckedOutputFile& operator=(const CheckedOutputFile&) = delete;
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "files/run_folder.h"
+
 class Console;
 class HexInputFile;
 
@@ -33,15 +35,16 @@ public:
     // an EEPROM part, leave it out where it repeats the image byte for byte (a read of the part
     // through a larger type shows it so), and refuse it elsewhere.
     enum PastEnd { PastEnd_Refused, PastEnd_RepeatDropped };
-    void loadHexFile(const char* filename);
+    // File names count from `folder`; messages show them as given.
+    void loadHexFile(const char* filename, const RunFolder& folder);
     void loadHexFile(HexInputFile& file, PastEnd past_end = PastEnd_Refused);
     // Whether the last load left out a repeat of the image.
     bool repeatDropped() const { return repeat_dropped; }
-    void saveHexFile(const char* filename) const;
+    void saveHexFile(const char* filename, const RunFolder& folder) const;
     // The bytes up to the current size as saveHexFile writes them, for images of at most
     // 64 KiB (the writer's addresses are 16 bits wide).
     std::string hexText() const;
-    void saveAsCSourceFile(const char* filename) const;
+    void saveAsCSourceFile(const char* filename, const RunFolder& folder) const;
 
 private:
     // Intel HEX parsing steps; each throws VantrelError on text that is not a hex digit.
@@ -71,7 +74,7 @@ private:
     static unsigned writeHexRecord(std::string& text, RecordType type, unsigned maxNumBytes, unsigned offset,
                                    const uint8_t* data);
     static void writeEol(std::string& text);
-    void writeCSourceFile(const char* filename) const;
+    void writeCSourceFile(const char* filename, const RunFolder& folder) const;
 
     uint32_t loaded_image_size = 0;
     bool repeat_dropped = false;

@@ -4,9 +4,9 @@
 #include "files/checked_output_file.h"
 #include "image/hex_image.h"
 
-void HexImage::saveAsCSourceFile(const char* filename) const {
+void HexImage::saveAsCSourceFile(const char* filename, const RunFolder& folder) const {
     try {
-        writeCSourceFile(filename);
+        writeCSourceFile(filename, folder);
     } catch (VantrelError& error) {
         // The output file's own errors carry no kind; every one of them is about the file.
         error.setKindUnlessKnown(ErrorKind::File);
@@ -14,8 +14,8 @@ void HexImage::saveAsCSourceFile(const char* filename) const {
     }
 }
 
-void HexImage::writeCSourceFile(const char* filename) const {
-    CheckedOutputFile file(filename, "C");
+void HexImage::writeCSourceFile(const char* filename, const RunFolder& folder) const {
+    CheckedOutputFile file(filename, "C", folder);
     file.print("#include <stdint.h>\n");
     file.print("uint8_t image[] = {\n");
     uint32_t address = 0;

@@ -102,8 +102,8 @@ uint16_t HexImage::get4Hex(const char*& text) {
     return static_cast<uint16_t>(high << 8 | get2Hex(text));
 }
 
-void HexImage::loadHexFile(const char* filename) {
-    HexInputFile input(filename);
+void HexImage::loadHexFile(const char* filename, const RunFolder& folder) {
+    HexInputFile input(filename, folder);
     loadHexFile(input);
 }
 
@@ -269,12 +269,12 @@ HexImage::RecordResult HexImage::loadHexRecord(const HexInputFile& file, Address
     }
 }
 
-void HexImage::saveHexFile(const char* filename) const {
+void HexImage::saveHexFile(const char* filename, const RunFolder& folder) const {
     if (loaded_image_size > MAX_SAVED_IMAGE_SIZE) {
         throw VantrelError(ErrorKind::File, "Image too large for hex file '%s'", filename);
     }
     try {
-        CheckedOutputFile file(filename, "hex");
+        CheckedOutputFile file(filename, "hex", folder);
         file.print("%s", hexText().c_str());
         // The backup taken before programming must survive whatever happens to the board next.
         file.close();

@@ -2,8 +2,8 @@
 
 #include "platform/files/file_system.h"
 
-HexInputFile::HexInputFile(const char* filename)
-    : filename(filename), fd(platform::openForReading(filename)) {}
+HexInputFile::HexInputFile(const char* filename, const RunFolder& folder)
+    : filename(filename), fd(platform::openForReading(folder.pathOf(filename))) {}
 
 HexInputFile::~HexInputFile() {
     close();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "files/run_folder.h"
+
 // An Intel HEX file opened for reading ahead of its loading: what it held when it was opened is
 // what loads, even if another file takes its name in between. A file that cannot be opened is
 // reported only when it is loaded, as if it had been opened then. A FIFO waits here for its
@@ -11,7 +13,8 @@
 // (platform/files/stop_check.h) may end either wait by throwing.
 class HexInputFile {
 public:
-    explicit HexInputFile(const char* filename);
+    // `filename` counts from `folder`; name() is it as given.
+    HexInputFile(const char* filename, const RunFolder& folder);
     ~HexInputFile();
     HexInputFile(const HexInputFile&) = delete;
     HexInputFile& operator=(const HexInputFile&) = delete;

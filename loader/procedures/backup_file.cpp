@@ -34,7 +34,7 @@ bool holdsOtherThan(const std::string& path, const std::string& text) {
 // unless kept, so that a failed save leaves no copy of a backup that is still in place.
 class NumberedLink {
 public:
-    explicit NumberedLink(const std::string& earlier) {
+    NumberedLink(const std::string& earlier, const RunFolder& folder) : folder(folder) {
         for (unsigned number = 1;; number++) {
             name = numberedName(earlier, number);
             const int error = platform::addName(earlier, name);
@@ -43,7 +43,7 @@ public:
             }
             if (error != EEXIST) {
                 throw VantrelError(ErrorKind::File, "Unable to keep earlier backup as '%s' (%s)",
-                                   name.c_str(), platform::reasonText(error).c_str());
+                                   folder.nameOf(name).c_str(), platform::reasonText(error).c_str());
             }
         }
     }
@@ -56,12 +56,14 @@ public:
     NumberedLink(const NumberedLink&) = delete;
     NumberedLink& operator=(const NumberedLink&) = delete;
 
+    // The name kept, as the run's folder shows it.
     std::string keep() {
         kept = true;
-        return name;
+        return folder.nameOf(name);
     }
 
 private:
+    const RunFolder& folder;
     std::string name;
     bool kept = false;
 };
@@ -76,13 +78,13 @@ std::string numberedName(const std::string& path, unsigned number) {
     return platform::textOf(numbered.replace_filename(platform::pathOf(name)));
 }
 
-std::string saveBackup(const HexImage& image, const char* filename) {
+std::string saveBackup(const HexImage& image, const char* filename, const RunFolder& folder) {
     // A device or FIFO in the backup's place is written through; it holds no earlier backup.
-    const std::optional<std::string> earlier = platform::replacedFile(filename);
+    const std::optional<std::string> earlier = platform::replacedFile(folder.pathOf(filename));
     std::optional<NumberedLink> earlier_kept;
     if (earlier && holdsOtherThan(*earlier, platform::textFileBytes(image.hexText()))) {
-        earlier_kept.emplace(*earlier);
+        earlier_kept.emplace(*earlier, folder);
     }
-    image.saveHexFile(filename);
+    image.saveHexFile(filename, folder);
     return earlier_kept ? earlier_kept->keep() : "";
 }

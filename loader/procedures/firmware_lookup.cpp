@@ -23,8 +23,8 @@ bool entryExists(const std::filesystem::path& path) {
 
 }  // namespace
 
-FirmwareFile findEepromAccessFirmware() {
-    if (entryExists(user_firmware_filename)) {
+FirmwareFile findEepromAccessFirmware(const RunFolder& folder) {
+    if (entryExists(platform::pathOf(folder.pathOf(user_firmware_filename)))) {
         return {user_firmware_filename, false};
     }
     const std::filesystem::path program = runningProgram();

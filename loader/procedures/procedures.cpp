@@ -55,7 +55,7 @@ struct StartedFirmware {
 StartedFirmware startFirmwareAndFindPart(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
                                          const std::optional<EepromTypes>& given,
                                          const ActionOptions& options) {
-    const std::optional<FirmwareIdentity> identity = startAccessFirmware(pipe, run.console(), progress);
+    const std::optional<FirmwareIdentity> identity = startAccessFirmware(pipe, run, progress);
     if (options.i2c && !identity) {
         VantrelError error(ErrorKind::CommandLine, "--i2c needs a firmware that can be told the clock");
         error.setAdvice(
@@ -206,7 +206,7 @@ void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     HexImage eeprom_image(eepromType.size, 0xFF);
     readEepromChecked(pipe, run, progress, eeprom_image, eepromType, finding, true);
 
-    eeprom_image.saveHexFile(filename.c_str());
+    eeprom_image.saveHexFile(filename.c_str(), run.folder());
     run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
                         static_cast<int>(eeprom_image.getSize()), filename.c_str());
     printDump(eeprom_image, run.console(), options);
@@ -225,7 +225,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     const bool from_file = !options.ids;
     std::optional<HexInputFile> new_load_file;
     if (from_file) {
-        new_load_file.emplace(new_load_filename.c_str());
+        new_load_file.emplace(new_load_filename.c_str(), run.folder());
     }
     const std::string what = options.c2  ? "The C2 image of '" + new_load_filename + "'"
                              : from_file ? "Image '" + new_load_filename + "'"
@@ -249,8 +249,8 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     bool has_data = true;
     try {
         if (options.c2) {
-            fill(new_eeprom_image,
-                 c2ContentsFromFirmware(new_load_filename.c_str(), *options.ids, load_type.size));
+            fill(new_eeprom_image, c2ContentsFromFirmware(new_load_filename.c_str(), run.folder(),
+                                                          *options.ids, load_type.size));
         } else if (options.ids) {
             fill(new_eeprom_image, contentsWithIds(bytesOf(original_eeprom_image), *options.ids));
         } else {
@@ -302,7 +302,7 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
 
     // The backup is on disk before the user's file is reported on, so nothing is programmed
     // without a copy of the old contents; an earlier backup with other contents is kept too.
-    const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename);
+    const std::string earlier_backup = saveBackup(original_eeprom_image, old_save_filename, run.folder());
     try {
         if (!earlier_backup.empty()) {
             run.console().print("Earlier backup kept as %s\n", earlier_backup.c_str());
@@ -383,7 +383,7 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
     printBootImage(original_eeprom_image, run.console(), "Boot image");
 
     HexImage verify_eeprom_image(eepromType.size, 0xFF);
-    HexInputFile verify_file(new_load_filename.c_str());
+    HexInputFile verify_file(new_load_filename.c_str(), run.folder());
     if (!loadFullSizeImage(verify_eeprom_image, verify_file, eepromType, run.console())) {
         throw imageWithoutData(new_load_filename);
     }
@@ -400,7 +400,7 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
 
 void runFirmware(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const std::string& filename) {
     HexImage firmware_image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    firmware_image.loadHexFile(filename.c_str());
+    firmware_image.loadHexFile(filename.c_str(), run.folder());
     loadFirmwareAndStart(pipe, bytesOf(firmware_image), progress);
     run.console().print("Started '%s' in RAM; the EEPROM is untouched\n", filename.c_str());
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "error/vantrel_error.h"
 #include "platform/files/stop_check.h"
@@ -19,8 +20,8 @@ void stopCurrentRunIfAsked() {
 
 }  // namespace
 
-RunContext::RunContext(Console& console, const StopCheck& stop)
-    : console_(console), stop_(stop), earlier_(current_run) {
+RunContext::RunContext(Console& console, const StopCheck& stop, RunFolder folder)
+    : console_(console), stop_(stop), folder_(std::move(folder)), earlier_(current_run) {
     static std::once_flag file_waits_ask_the_run;
     std::call_once(file_waits_ask_the_run, [] { platform::setStopCheck(stopCurrentRunIfAsked); });
     current_run = this;

@@ -17,7 +17,7 @@ std::string boardFileName(const std::string& filename, const std::string& port_p
     return platform::textOf(path.replace_filename(platform::pathOf(name)));
 }
 
-std::string boardBackupName(const std::string& port_path) {
+std::string boardBackupName(const std::string& port_path, const RunFolder& folder) {
     const std::time_t now = std::time(nullptr);
     const std::tm local = platform::localTime(now);
     char stamp[32];
@@ -25,7 +25,8 @@ std::string boardBackupName(const std::string& port_path) {
     const std::string name = "saved_eeprom_image." + port_path + "." + stamp + ".hex";
     std::string free_name = name;
     std::error_code error;
-    for (unsigned number = 1; std::filesystem::exists(std::filesystem::symlink_status(free_name, error));
+    for (unsigned number = 1; std::filesystem::exists(
+             std::filesystem::symlink_status(platform::pathOf(folder.pathOf(free_name)), error));
          number++) {
         free_name = numberedName(name, number);
     }
@@ -45,10 +46,10 @@ std::string BoardOutputNames::take(const std::string& filename, const std::strin
 
 namespace {
 
-// What `filename` is when it is no regular file to name others beside; null when it is one, or
+// What `path` reaches when it is no regular file to name others beside; null when it is one, or
 // nothing yet.
-const char* whatInsteadOfAFile(const std::string& filename) {
-    const platform::FileFacts facts = platform::factsOfPath(filename);
+const char* whatInsteadOfAFile(const std::string& path) {
+    const platform::FileFacts facts = platform::factsOfPath(path);
     // /dev/stdout names the console whatever it is, a file included.
     if (platform::sameFile(facts, platform::factsOfOpenFile(1)) ||
         platform::sameFile(facts, platform::factsOfOpenFile(2))) {
@@ -68,8 +69,8 @@ const char* whatInsteadOfAFile(const std::string& filename) {
 
 }  // namespace
 
-void refuseOutputWithoutNeighbours(const std::string& filename) {
-    if (const char* what = whatInsteadOfAFile(filename)) {
+void refuseOutputWithoutNeighbours(const std::string& filename, const RunFolder& folder) {
+    if (const char* what = whatInsteadOfAFile(folder.pathOf(filename))) {
         VantrelError error(ErrorKind::File, "Each board's -r output is a file beside '%s', %s",
                            filename.c_str(), what);
         error.setAdvice(

@@ -134,11 +134,12 @@ private:
 };
 
 // The one board of a run: its text on the run's console as it comes.
-void serveOne(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-              EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
+void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+              const ServiceableBoard& board, EepromAction action,
+              const std::optional<EepromTypes>& eepromType, const std::string& filename,
               const std::string& backup, bool backup_of_its_own, const ActionOptions& options) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
-    RunContext run(console, stop);
+    RunContext run(console, stop, folder);
     ConsoleProgress progress(run);
     try {
         runAction(*pipe, run, progress, board, action, eepromType, filename, backup, options);
@@ -155,23 +156,23 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const Serviceab
 
 // One board among several, on its own thread: everything it prints carries its port path, its
 // files are its own, and whatever happens ends in its result line.
-void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const ServiceableBoard& board,
-                       unsigned order, EepromAction action, const std::optional<EepromTypes>& eepromType,
-                       const std::string& filename, const ActionOptions& options, BoardOutputNames& outputs,
-                       Results& results) {
+void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+                       const ServiceableBoard& board, unsigned order, EepromAction action,
+                       const std::optional<EepromTypes>& eepromType, const std::string& filename,
+                       const ActionOptions& options, BoardOutputNames& outputs, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
         action == EepromAction::Read ? outputs.take(filename, port_path) : filename;
     BoardConsole out(console, port_path + ": ");
-    RunContext run(out, stop);
+    RunContext run(out, stop, folder);
     std::string result;
     std::optional<ErrorKind> failure;
     try {
         noteOutsideTable(out, board);
         const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, true);
         BoardProgress progress(run);
-        runAction(*pipe, run, progress, board, action, eepromType, own_filename, boardBackupName(port_path),
-                  options);
+        runAction(*pipe, run, progress, board, action, eepromType, own_filename,
+                  boardBackupName(port_path, folder), options);
         result = "OK";
     } catch (const std::exception& error) {
         result = "Error: " + oneLine(error);
@@ -195,7 +196,7 @@ std::string presence(const AttachedDevice& device) {
     return device.port_path + "@" + std::to_string(device.address);
 }
 
-void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction action,
+void serveAll(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder, EepromAction action,
               const std::optional<EepromTypes>& eepromType, const std::string& filename,
               const ActionOptions& options) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
@@ -211,8 +212,8 @@ void serveAll(Bus& bus, Console& console, const StopCheck& stop, EepromAction ac
         unsigned order = 0;
         for (const ServiceableBoard& board : boards) {
             threads.emplace_back([&, board, order = ++order] {
-                serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename, options,
-                                  outputs, results);
+                serveOneOfSeveral(bus, console, stop, folder, board, order, action, eepromType, filename,
+                                  options, outputs, results);
             });
         }
     }
@@ -225,8 +226,9 @@ struct Serving {
     std::jthread thread;
 };
 
-void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<unsigned> count,
-               EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
+void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+               std::optional<unsigned> count, EepromAction action,
+               const std::optional<EepromTypes>& eepromType, const std::string& filename,
                const ActionOptions& options) {
     Results results;
     BoardOutputNames outputs;
@@ -248,8 +250,8 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<
                 if ((!count || started < *count) && taken.insert(presence(board.device)).second) {
                     Serving& one = serving.emplace_back();
                     one.thread = std::jthread([&, board, order = ++started, done = one.done] {
-                        serveOneOfSeveral(bus, console, stop, board, order, action, eepromType, filename,
-                                          options, outputs, results);
+                        serveOneOfSeveral(bus, console, stop, folder, board, order, action, eepromType,
+                                          filename, options, outputs, results);
                         *done = true;
                     });
                 }
@@ -262,15 +264,16 @@ void serveEach(Bus& bus, Console& console, const StopCheck& stop, std::optional<
 
 }  // namespace
 
-BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()> make_bus) {
+BoardService boardService(Console& console, RunFolder folder,
+                          std::function<std::unique_ptr<Bus>()> make_bus) {
     return {
         [&console, make_bus] {
             const std::unique_ptr<Bus> bus = make_bus();
             listBoards(*bus, console);
         },
-        [&console, make_bus](const BoardChoice& choice, EepromAction action,
-                             std::optional<EepromTypes> eepromType, const std::string& filename,
-                             const ActionOptions& options) {
+        [&console, folder, make_bus](const BoardChoice& choice, EepromAction action,
+                                     std::optional<EepromTypes> eepromType, const std::string& filename,
+                                     const ActionOptions& options) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
@@ -280,7 +283,8 @@ BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()
                 console.deliver([&] { return stop_signals.stopRequest() != nullptr; });
             };
             try {
-                serveBoards(*bus, console, stop_signals, choice, action, eepromType, filename, options);
+                serveBoards(*bus, console, stop_signals, folder, choice, action, eepromType, filename,
+                            options);
             } catch (...) {
                 deliver();
                 throw;
@@ -305,30 +309,30 @@ void listBoards(Bus& bus, Console& console) {
     }
 }
 
-void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, std::optional<EepromTypes> eepromType, const std::string& filename,
-                 const ActionOptions& options) {
+void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+                 const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> eepromType,
+                 const std::string& filename, const ActionOptions& options) {
     const bool several = choice.mode == BoardChoice::Mode::All || choice.mode == BoardChoice::Mode::Each;
     if (several && action == EepromAction::Read) {
-        refuseOutputWithoutNeighbours(filename);
+        refuseOutputWithoutNeighbours(filename, folder);
     }
     switch (choice.mode) {
         case BoardChoice::Mode::TheTable:
-            serveOne(bus, console, stop, theBoardOfTheTable(bus.attachedDevices()), action, eepromType,
-                     filename, SAVED_EEPROM_IMAGE_FILENAME, false, options);
+            serveOne(bus, console, stop, folder, theBoardOfTheTable(bus.attachedDevices()), action,
+                     eepromType, filename, SAVED_EEPROM_IMAGE_FILENAME, false, options);
             break;
         case BoardChoice::Mode::Chosen: {
             const ServiceableBoard board = choice.selector->choose(bus.attachedDevices());
             noteOutsideTable(console, board);
-            serveOne(bus, console, stop, board, action, eepromType, filename,
-                     boardBackupName(board.device.port_path), true, options);
+            serveOne(bus, console, stop, folder, board, action, eepromType, filename,
+                     boardBackupName(board.device.port_path, folder), true, options);
             break;
         }
         case BoardChoice::Mode::All:
-            serveAll(bus, console, stop, action, eepromType, filename, options);
+            serveAll(bus, console, stop, folder, action, eepromType, filename, options);
             break;
         case BoardChoice::Mode::Each:
-            serveEach(bus, console, stop, choice.count, action, eepromType, filename, options);
+            serveEach(bus, console, stop, folder, choice.count, action, eepromType, filename, options);
             break;
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "files/run_folder.h"
 #include "fx2/eeprom_types.h"
 #include "procedures/procedures.h"
 #include "procedures/stop_check.h"
@@ -44,8 +45,9 @@ struct BoardService {
 };
 
 // The service of the program on the bus that `make_bus` makes for each run, writing to
-// `console`. A run of an action notes the stop signals while it lasts, and its bus ends first.
-BoardService boardService(Console& console, std::function<std::unique_ptr<Bus>()> make_bus);
+// `console`, its file names counting from `folder`. A run of an action notes the stop signals
+// while it lasts, and its bus ends first.
+BoardService boardService(Console& console, RunFolder folder, std::function<std::unique_ptr<Bus>()> make_bus);
 
 // One line per board that vantrel could serve, with whether this user may open it. Sends
 // nothing to any board.
@@ -55,7 +57,7 @@ void listBoards(Bus& bus, Console& console);
 // "saved_eeprom_image.hex", or with -d a file of its own. Several boards are served one thread
 // each, every board's lines prefixed with its port path, its backup and -r output in files of
 // their own, each ending in a result line; then a summary, and a VantrelError when any board
-// failed.
-void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const BoardChoice& choice,
-                 EepromAction action, std::optional<EepromTypes> eepromType, const std::string& filename,
-                 const ActionOptions& options = {});
+// failed. File names count from `folder`.
+void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
+                 const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> eepromType,
+                 const std::string& filename, const ActionOptions& options = {});

@@ -15,7 +15,7 @@ namespace {
 TEST(FirmwareImage, LoaderTakesItWhole) {
     HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
     // Throws on a malformed record or an address at or above the FX2's 16 KiB of program RAM.
-    image.loadHexFile(FIRMWARE_HEX_PATH);
+    image.loadHexFile(FIRMWARE_HEX_PATH, RunFolder::workingDirectory());
     ASSERT_GT(image.getSize(), 0x100u);
     // The reset vector: a long jump to the start-up code.
     EXPECT_EQ(image[0], 0x02);

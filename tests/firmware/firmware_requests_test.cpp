@@ -30,7 +30,7 @@ std::string hex4(unsigned value) {
 // usb_probe steps that hold the CPU, load the firmware as vantrel would and start it.
 std::vector<std::string> firmwareLoadSteps() {
     HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    image.loadHexFile(FIRMWARE_HEX_PATH);
+    image.loadHexFile(FIRMWARE_HEX_PATH, RunFolder::workingDirectory());
     std::vector<std::string> steps{"out:A0:E600:01"};
     for (uint32_t start = 0; start < image.getSize(); start += 64) {
         Bytes block;

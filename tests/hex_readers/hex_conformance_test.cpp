@@ -112,7 +112,7 @@ Outcome readWithVantrel(const std::string& text) {
     const std::string path = (dir / "in.hex").string();
     HexImage loaded(VANTREL_MAX_SIZE, FILL);
     try {
-        loaded.loadHexFile(path.c_str());
+        loaded.loadHexFile(path.c_str(), RunFolder::workingDirectory());
     } catch (const VantrelError& e) {
         std::string error = e.what();
         if (const auto at = error.find(path); at != std::string::npos) error.replace(at, path.size(), "%s");

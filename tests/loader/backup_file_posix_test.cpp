@@ -7,6 +7,7 @@
 
 #include "backup_fixture.h"
 #include "file_size_limit.h"
+#include "platform/paths/path_text.h"
 #include "thrown_message.h"
 
 namespace {
@@ -31,6 +32,18 @@ TEST_F(Backup, ALinkedBackupIsKeptBesideTheFileTheLinkLeadsTo) {
 
     EXPECT_EQ(save(), (dir / "kept/real.1.hex").string());
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "backup.hex"));
+    EXPECT_EQ(dir.read("kept/real.1.hex"), "old\n");
+    EXPECT_EQ(dir.read("kept/real.hex"), image.hexText());
+}
+
+// In a run's folder the numbered name is shown as a name in that folder, as the working directory
+// would show it.
+TEST_F(Backup, ALinkedBackupInARunsFolderIsNamedFromThatFolder) {
+    std::filesystem::create_directory(dir / "kept");
+    dir.write("kept/real.hex", "old\n");
+    std::filesystem::create_symlink("kept/real.hex", dir / "backup.hex");
+
+    EXPECT_EQ(saveBackup(image, "backup.hex", RunFolder(platform::textOf(dir.path()))), "kept/real.1.hex");
     EXPECT_EQ(dir.read("kept/real.1.hex"), "old\n");
     EXPECT_EQ(dir.read("kept/real.hex"), image.hexText());
 }

@@ -20,7 +20,9 @@ protected:
         }
     }
 
-    std::string save() { return saveBackup(image, (dir / "backup.hex").string().c_str()); }
+    std::string save() {
+        return saveBackup(image, (dir / "backup.hex").string().c_str(), RunFolder::workingDirectory());
+    }
 
     test_support::TempDir dir;
     HexImage image;

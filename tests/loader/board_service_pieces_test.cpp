@@ -135,7 +135,7 @@ TEST(BoardServicePieces, EachBoardsConsoleWritesWholePrefixedLines) {
 TEST(BoardServicePieces, ABoardsProgressShowsQuartersAndAsksTheStopCheck) {
     TextConsole console;
     NeverStop never_stop;
-    RunContext run(console, never_stop);
+    RunContext run(console, never_stop, RunFolder::workingDirectory());
     BoardProgress progress(run);
     progress.firmwareChecked(true);
     progress.eepromWriteStarted(6);
@@ -152,7 +152,7 @@ TEST(BoardServicePieces, ABoardsProgressShowsQuartersAndAsksTheStopCheck) {
     public:
         const char* stopRequest() const override { return "SIGTERM"; }
     } stopping;
-    RunContext stopped_run(console, stopping);
+    RunContext stopped_run(console, stopping, RunFolder::workingDirectory());
     stopped_run.setStopOutcome("EEPROM partly written");
     BoardProgress stopped(stopped_run);
     EXPECT_EQ(thrownMessage([&] { stopped.betweenBlocks(); }), "Stopped by SIGTERM; EEPROM partly written");
@@ -163,7 +163,7 @@ TEST(BoardServicePieces, EachBoardsFilesHaveItsPortPathInTheirNames) {
     EXPECT_EQ(boardFileName("images/out.hex", "2-1"), "images/out.2-1.hex");
     EXPECT_EQ(boardFileName("out", "1-1"), "out.1-1");
     EXPECT_TRUE(
-        std::regex_match(boardBackupName("1-4.2"),
+        std::regex_match(boardBackupName("1-4.2", RunFolder::workingDirectory()),
                          std::regex(R"(saved_eeprom_image\.1-4\.2\.[0-9]{8}-[0-9]{6}(\.[0-9]+)?\.hex)")));
 }
 

@@ -57,8 +57,8 @@ TEST(BootWords, C2ImageHoldsWhatTheFirmwareFileGives) {
     // A jump at 0 and code at 0x0100, as sdcc leaves the space between them out of its file.
     dir.write("fw.hex", test_support::hexRecord(0, 0x0000, {0x02, 0x01, 0x00}) + "\n" +
                             test_support::hexRecord(0, 0x0100, {0xFF, 0x80, 0xFE}) + "\n:00000001FF\n");
-    const Bytes contents =
-        c2ContentsFromFirmware((dir / "fw.hex").string().c_str(), {0x0925, 0x3881, {}, {}}, 256);
+    const Bytes contents = c2ContentsFromFirmware(
+        (dir / "fw.hex").string().c_str(), RunFolder::workingDirectory(), {0x0925, 0x3881, {}, {}}, 256);
     EXPECT_EQ(contents, part({0xC2, 0x25, 0x09, 0x81, 0x38, 0x00, 0x00, 0x00,  //
                               0x00, 0x03, 0x00, 0x00, 0x02, 0x01, 0x00,        //
                               0x00, 0x03, 0x01, 0x00, 0xFF, 0x80, 0xFE,        //
@@ -67,7 +67,8 @@ TEST(BootWords, C2ImageHoldsWhatTheFirmwareFileGives) {
     dir.write("big.hex", test_support::hexRecord(0, 0x0000, Bytes(250, 0x00)) + "\n:00000001FF\n");
     EXPECT_EQ(
         thrownMessage([&] {
-            c2ContentsFromFirmware((dir / "big.hex").string().c_str(), {0x0925, 0x3881, {}, {}}, 256);
+            c2ContentsFromFirmware((dir / "big.hex").string().c_str(), RunFolder::workingDirectory(),
+                                   {0x0925, 0x3881, {}, {}}, 256);
         }),
         // An error line keeps at most 99 characters, which a long temporary folder reaches.
         ("The C2 image of '" + (dir / "big.hex").string() + "' takes 267 bytes, more than the part's 256")

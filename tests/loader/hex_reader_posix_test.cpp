@@ -14,7 +14,7 @@ TEST(HexReaderFile, ReadErrorIsReported) {
     HexImage image(0x4000, 0xFF);
     // A directory opens for reading but every read of it fails.
     const std::string path = dir.path().string();
-    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }),
+    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str(), RunFolder::workingDirectory()); }),
               "Failed to read hex file '" + path + "'");
 }
 

@@ -52,7 +52,7 @@ TEST_P(HexReader, Loads) {
     if (const auto at = error.find("%s"); at != std::string::npos) {
         error.replace(at, 2, path);
     }
-    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str()); }), error);
+    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(path.c_str(), RunFolder::workingDirectory()); }), error);
     EXPECT_EQ(image.getSize(), c.size);
     for (const auto& [address, value] : c.bytes) {
         EXPECT_EQ(image.toArray()[address], value) << "at address " << address;
@@ -196,11 +196,11 @@ TEST(HexReaderFile, MissingFileResetsSize) {
     test_support::TempDir dir;
     dir.write("in.hex", FIRST_ROW + END);
     HexImage image(0x4000, 0xFF);
-    image.loadHexFile((dir / "in.hex").string().c_str());
+    image.loadHexFile((dir / "in.hex").string().c_str(), RunFolder::workingDirectory());
     ASSERT_EQ(image.getSize(), 16u);
 
     const std::string missing = (dir / "missing.hex").string();
-    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(missing.c_str()); }),
+    EXPECT_EQ(thrownMessage([&] { image.loadHexFile(missing.c_str(), RunFolder::workingDirectory()); }),
               "Failed to open hex file for reading '" + missing + "'");
     EXPECT_EQ(image.getSize(), 0u);
 }
@@ -212,7 +212,7 @@ TEST(HexReaderFile, TheFileIsLetGoOnceRead) {
     dir.write("good.hex", FIRST_ROW + END);
     dir.write("bad.hex", ":zz\n");
     for (const char* name : {"good.hex", "bad.hex"}) {
-        HexInputFile input((dir / name).string().c_str());
+        HexInputFile input((dir / name).string().c_str(), RunFolder::workingDirectory());
         ASSERT_TRUE(input.opened()) << name;
         HexImage image(0x4000, 0xFF);
         try {
@@ -280,7 +280,7 @@ TEST(HexReaderPartImage, LeavesOutOnlyARepeatOfTheImage) {
         std::string error;
         std::string advice;
         try {
-            HexInputFile input(path.c_str());
+            HexInputFile input(path.c_str(), RunFolder::workingDirectory());
             image.loadHexFile(input, c.past_end);
         } catch (const VantrelError& e) {
             error = e.what();

@@ -10,12 +10,13 @@
 
 #include "file_size_limit.h"
 #include "image/hex_image.h"
+#include "platform/paths/path_text.h"
 #include "temp_dir.h"
 #include "thrown_message.h"
 
 namespace {
 
-using Writer = void (HexImage::*)(const char*) const;
+using Writer = void (HexImage::*)(const char*, const RunFolder&) const;
 
 // An image whose bytes in use are 0x00, 0x01, ... up to `size`.
 void fillCounting(HexImage& image, uint32_t size) {
@@ -41,12 +42,13 @@ class ImageWriterText : public testing::TestWithParam<TextCase> {};
 TEST_P(ImageWriterText, WritesExactText) {
     const TextCase& c = GetParam();
     test_support::TempDir dir;
-    // An older, longer file of the same name must be replaced, not overlaid.
+    // An older, longer file of the same name must be replaced, not overlaid; the name counts
+    // from the run's folder.
     dir.write("out", std::string(4000, 'z'));
     HexImage image(0x4000, 0xFF);
     fillCounting(image, c.size);
 
-    (image.*c.writer)((dir / "out").c_str());
+    (image.*c.writer)("out", RunFolder(platform::textOf(dir.path())));
     EXPECT_EQ(dir.read("out"), c.text);
 }
 
@@ -84,10 +86,10 @@ TEST(HexWriter, SavedImageLoadsBackUnchanged) {
             saved[i] = static_cast<uint8_t>(random());
         }
         const auto path = dir / ("image" + std::to_string(size) + ".hex");
-        saved.saveHexFile(path.c_str());
+        saved.saveHexFile(path.c_str(), RunFolder::workingDirectory());
 
         HexImage loaded(0x4000, 0x00);
-        loaded.loadHexFile(path.c_str());
+        loaded.loadHexFile(path.c_str(), RunFolder::workingDirectory());
         ASSERT_EQ(loaded.getSize(), size);
         EXPECT_EQ(loaded.compare(saved), 0) << "size " << size;
     }
@@ -98,11 +100,11 @@ TEST(HexWriter, RefusesImageBeyond16BitAddresses) {
     HexImage image(0x10001, 0xFF);
     image.setSize(0x10000);
     const std::string fits = (dir / "fits.hex").string();
-    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(fits.c_str()); }), "");
+    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(fits.c_str(), RunFolder::workingDirectory()); }), "");
 
     image.setSize(0x10001);
     const std::string path = (dir / "big.hex").string();
-    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(path.c_str()); }),
+    EXPECT_EQ(thrownMessage([&] { image.saveHexFile(path.c_str(), RunFolder::workingDirectory()); }),
               "Image too large for hex file '" + path + "'");
     EXPECT_FALSE(dir.exists("big.hex"));
 }
@@ -120,7 +122,8 @@ void PrintTo(const WriterKind& c, std::ostream* os) {
 class ImageWriterFailure : public testing::TestWithParam<WriterKind> {
 protected:
     std::string save(const HexImage& image, const std::string& path) {
-        return thrownMessage([&] { (image.*GetParam().writer)(path.c_str()); });
+        return thrownMessage(
+            [&] { (image.*GetParam().writer)(path.c_str(), RunFolder::workingDirectory()); });
     }
 };
 
@@ -181,7 +184,7 @@ const std::string SIXTEEN_BYTES_HEX = HEX_ROW_0 + HEX_END;
 void saveSixteenBytes(const std::string& path) {
     HexImage image(16, 0);
     fillCounting(image, 16);
-    image.saveHexFile(path.c_str());
+    image.saveHexFile(path.c_str(), RunFolder::workingDirectory());
 }
 
 // Links stay links: the file at the end of the chain is replaced, and a dangling link gets

@@ -56,7 +56,7 @@ TEST(StopSignals, EachSignalStopsTheRunAtTheNextLookWithWhatItLeavesBehind) {
         SCOPED_TRACE(c.message);
         const StopSignals stop_signals;
         TextConsole console;
-        RunContext run(console, stop_signals);
+        RunContext run(console, stop_signals, RunFolder::workingDirectory());
         if (c.outcome != nullptr) {
             run.setStopOutcome(c.outcome);
         }
@@ -77,7 +77,7 @@ TEST(StopSignals, AnIgnoredSignalStaysIgnored) {
         const StopSignals stop_signals;
         EXPECT_EQ(currentHandler(SIGHUP), SIG_IGN);
         TextConsole console;
-        RunContext run(console, stop_signals);
+        RunContext run(console, stop_signals, RunFolder::workingDirectory());
         raise(SIGHUP);
         EXPECT_EQ(thrownMessage([&] { run.stopIfAsked(); }), "");
     }
@@ -105,7 +105,7 @@ TEST(StopSignals, ABlockWalkStopsOnlyBetweenBlocks) {
             if (number == c.signalled_block) raise(SIGINT);
         };
         TextConsole console;
-        RunContext run(console, stop_signals);
+        RunContext run(console, stop_signals, RunFolder::workingDirectory());
         ConsoleProgress progress(run);
         std::vector<uint8_t> eeprom(4 * 64);
         const std::string message =

@@ -159,8 +159,9 @@ Bytes firmwareImage(Firmware firmware) {
     }
     // Read as vantrel reads it, so the bytes are those that go to the board.
     HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    image.loadHexFile(firmware == Firmware::Own ? EEPROM_ACCESS_FIRMWARE_PATH
-                                                : FIRMWARE_WITHOUT_IDENTIFY_PATH);
+    image.loadHexFile(
+        firmware == Firmware::Own ? EEPROM_ACCESS_FIRMWARE_PATH : FIRMWARE_WITHOUT_IDENTIFY_PATH,
+        RunFolder::workingDirectory());
     Bytes bytes(image.getSize());
     for (uint32_t i = 0; i < bytes.size(); i++) {
         bytes[i] = image[i];

@@ -23,7 +23,7 @@ struct RunResult {
     bool signal_sent = false;
 };
 
-// The EEPROM access firmware that a run puts into the working directory as Vend_Ax.hex.
+// The EEPROM access firmware that a run puts into its folder `work` as Vend_Ax.hex.
 enum class Firmware {
     // Our own firmware from the build, run by the board's emulated 8051: the real thing.
     Own,
@@ -40,9 +40,10 @@ enum class Firmware {
 extern const char* const FIRMWARE_HEX;
 extern const Bytes FIRMWARE_IMAGE;
 
-// The folders of a run on simulated boards, the same for both runners: the working directory
-// holds the firmware as Vend_Ax.hex; the board's EEPROM file and the transfer log live in a
-// separate directory, so that tests see exactly the files that vantrel leaves behind.
+// The folders of a run on simulated boards, the same for both runners: `work`, vantrel's working
+// directory (BoardRun) or the folder its file names count from (PipeRun), holds the firmware as
+// Vend_Ax.hex; the board's EEPROM file and the transfer log live in a separate directory, so that
+// tests see exactly the files that vantrel leaves behind.
 class RunFolders {
 public:
     explicit RunFolders(Firmware firmware);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 
 #include "cli/command_line.h"
 #include "host/options.h"
+#include "platform/paths/path_text.h"
 #include "service/board_service.h"
 #include "sim_board_pipe.h"
 #include "text_console.h"
@@ -47,20 +47,6 @@ private:
 
     SimBoardPipe& pipe_;
     const fx2sim::BoardConfig& config_;
-};
-
-// The run takes place in the working directory, as vantrel's does.
-class InDirectory {
-public:
-    explicit InDirectory(const std::filesystem::path& path) : earlier_(std::filesystem::current_path()) {
-        std::filesystem::current_path(path);
-    }
-    ~InDirectory() { std::filesystem::current_path(earlier_); }
-    InDirectory(const InDirectory&) = delete;
-    InDirectory& operator=(const InDirectory&) = delete;
-
-private:
-    std::filesystem::path earlier_;
 };
 
 }  // namespace
@@ -106,11 +92,12 @@ RunResult PipeRun::runWith(const std::vector<std::string>& sim_options,
 
     RunResult result;
     {
-        const InDirectory in_work(work.path());
         TextConsole console;
-        // The program's own service, on a bus that holds the simulated board.
-        const BoardService service =
-            boardService(console, [&] { return std::make_unique<SimPipeBus>(pipe, options.boards.front()); });
+        // The program's own service, on a bus that holds the simulated board; its files are in
+        // the run's folder, as vantrel's are in its working directory.
+        const BoardService service = boardService(console, RunFolder(platform::textOf(work.path())), [&] {
+            return std::make_unique<SimPipeBus>(pipe, options.boards.front());
+        });
         result.exit_status =
             runCommandLine(static_cast<int>(arguments.size()), argv.data(), console, service);
         result.out = console.out;

@@ -2,23 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "board/board_config.h"
+#include "platform/paths/path_text.h"
 #include "procedures/console_progress.h"
 #include "procedures/run_context.h"
 #include "sim_board_pipe.h"
 #include "temp_dir.h"
 #include "text_console.h"
 
-// One procedure of vantrel run in this process against a simulated board, in a fresh working
-// directory that holds our firmware as Vend_Ax.hex, on a console of its own.
+// One procedure of vantrel run in this process against a simulated board, its file names counting
+// from a fresh folder of its own that holds our firmware as Vend_Ax.hex, on a console of its own.
 class ProcedureRun {
 public:
     explicit ProcedureRun(const fx2sim::BoardConfig& config);
-    ~ProcedureRun();
     ProcedureRun(const ProcedureRun&) = delete;
     ProcedureRun& operator=(const ProcedureRun&) = delete;
 
@@ -26,7 +25,7 @@ public:
     SimBoardPipe pipe;
     TextConsole console;
     NeverStop never_stop;
-    RunContext context{console, never_stop};
+    RunContext context{console, never_stop, RunFolder(platform::textOf(work.path()))};
     ConsoleProgress progress{context};
 
     struct Result {
@@ -49,9 +48,6 @@ public:
         result.err = console.err;
         return result;
     }
-
-private:
-    std::filesystem::path earlier_directory_;
 };
 
 // A board of `part` running our firmware on the emulated 8051, holding `contents`.

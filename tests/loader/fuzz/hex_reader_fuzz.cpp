@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     HexImage image(MAX_SIZE, 0xFF);
     try {
-        image.loadHexFile(input.name());
+        image.loadHexFile(input.name(), RunFolder::workingDirectory());
     } catch (const VantrelError&) {
         if (image.getSize() > MAX_SIZE) {
             abort();
@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         abort();
     }
 
-    image.saveHexFile(saved.name());
+    image.saveHexFile(saved.name(), RunFolder::workingDirectory());
     HexImage reloaded(MAX_SIZE, 0x00);
-    reloaded.loadHexFile(saved.name());
+    reloaded.loadHexFile(saved.name(), RunFolder::workingDirectory());
     if (reloaded.getSize() != image.getSize() || reloaded.compare(image) != 0) {
         abort();
     }
