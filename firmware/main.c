@@ -26,9 +26,12 @@ void main(void)
     for (;;) {
         struct setup_packet setup;
         if (ep0_take_setup(&setup)) {
+#ifndef FIRMWARE_WITHOUT_IDENTIFY
             if (setup.request == REQUEST_IDENTIFY) {
                 serve_identify_request(&setup);
-            } else {
+            } else
+#endif
+            {
                 serve_eeprom_request(&setup);
             }
         }

@@ -44,6 +44,9 @@ void moreTypesUsage(Console& console) {
     for (size_t row = USAGE_TEXT_EEPROM_TYPES; row < std::size(eepromTypes); row++) {
         console.print(" %s%s", eepromTypes[row].name, row + 1 < std::size(eepromTypes) ? "," : "\n\n");
     }
+    console.write(
+        "-t may be left out for -r, -p and -v: vantrel then finds the EEPROM part on the board\n"
+        "and names it; given, a type that the part on the board rules out stops the run.\n\n");
 }
 
 // The words that choose boards, which --help describes after the usage text.
@@ -84,11 +87,38 @@ void bootUsage(Console& console) {
         "\n");
 }
 
-// -q and --force, before the other words; `index` moves past them.
+// The I2C clock, which --help describes after the boot image's words.
+void clockUsage(Console& console) {
+    console.write(
+        "The I2C clock, with this word after the board words:\n"
+        "    vantrel --i2c 100|400 ...\n"
+        "        run the EEPROM's I2C bus at 100 or 400 kHz; without it, 400 kHz\n"
+        "        where the board's boot record asks for it, else 100 kHz.\n"
+        "        Our EEPROM access firmware only: a Vend_Ax.hex that does not\n"
+        "        answer its identify request stops the run\n"
+        "\n");
+}
+
+// --i2c's value.
+I2cClock i2cClock(const char* text) {
+    const std::string_view khz = text;
+    if (khz == "100") return I2cClock::Standard;
+    if (khz == "400") return I2cClock::Fast;
+    throw VantrelError(ErrorKind::CommandLine, "Illegal I2C clock '%s': want 100 or 400 (kHz)", text);
+}
+
+// -q, --force and --i2c, before the other words; `index` moves past them.
 ActionOptions actionOptions(int argc, char** argv, int& index) {
     ActionOptions options;
     for (; index < argc; index++) {
         const std::string_view word = argv[index];
+        if (word == "--i2c" && index + 1 < argc) {
+            if (options.i2c) {
+                throw VantrelError(ErrorKind::CommandLine, "Conflicting options");
+            }
+            options.i2c = i2cClock(argv[++index]);
+            continue;
+        }
         bool& flag = word == "-q" ? options.quiet : options.force;
         if (word != "-q" && word != "--force") {
             break;
@@ -157,11 +187,11 @@ void runBootAction(int argc, char** argv, Console& console, const BoardChoice& c
         index += 2;
     }
     if (run_firmware) {
-        if (eepromType || options.ids || config_words || options.quiet || options.force) {
+        if (eepromType || options.ids || config_words || options.quiet || options.force || options.i2c) {
             throw VantrelError(ErrorKind::CommandLine, "--run takes no other words but the board words");
         }
-        // The type plays no part: the EEPROM is not touched.
-        service.serve(choice, EepromAction::RunFirmware, eepromTypes[0], *firmware, options);
+        // No type: the EEPROM is not touched.
+        service.serve(choice, EepromAction::RunFirmware, std::nullopt, *firmware, options);
         return;
     }
     if (!options.ids || !eepromType) {
@@ -243,7 +273,8 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     std::optional<std::string> eepromType;
     std::optional<std::string> filename;
 
-    if (argc != 2 && argc != 5) {
+    // -t may be left out: two words are an action and its file.
+    if (argc != 2 && argc != 3 && argc != 5) {
         usage(console, &Console::writeError);
         throw VantrelError(ErrorKind::CommandLine, "Wrong number of arguments");
     }
@@ -279,17 +310,22 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
         }
     }
 
-    if (action == Action_None || !filename || !eepromType) {
+    if (action == Action_None || !filename || (argc == 5 && !eepromType)) {
         usage(console, &Console::writeError);
         throw VantrelError(ErrorKind::CommandLine, "Illegal or missing arguments");
     }
 
-    const EepromTypes* type = getEepromType(*eepromType);
-    if (type == nullptr) {
-        usage(console, &Console::writeError);
-        throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+    // Without a type the part found on the board is served.
+    std::optional<EepromTypes> type;
+    if (eepromType) {
+        const EepromTypes* row = getEepromType(*eepromType);
+        if (row == nullptr) {
+            usage(console, &Console::writeError);
+            throw VantrelError(ErrorKind::CommandLine, "Unknown EEPROM type '%s'", eepromType->c_str());
+        }
+        type = *row;
+        console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
     }
-    console.print("EEPROM is %s (%d bytes)\n", type->name, static_cast<int>(type->size));
 
     // -s programs as -p does; an action is set by now.
     const EepromAction chosen = action == Action_Verify ? EepromAction::Verify
@@ -298,7 +334,7 @@ void run(int argc, char** argv, Console& console, const BoardChoice& choice, con
     console.print("EEPROM action is %s\n", chosen == EepromAction::Verify ? "Verify"
                                            : chosen == EepromAction::Read ? "Read"
                                                                           : "Program");
-    service.serve(choice, chosen, *type, *filename, options);
+    service.serve(choice, chosen, type, *filename, options);
 }
 
 // The error line and its advice, if any.
@@ -319,6 +355,7 @@ int runCommandLine(int argc, char** argv, Console& console, const BoardService& 
         moreTypesUsage(console);
         boardUsage(console);
         bootUsage(console);
+        clockUsage(console);
         return EXIT_DONE;
     }
     if (argc == 2 && std::string_view(argv[1]) == "--version") {

@@ -5,7 +5,8 @@
 #include "image/hex_image.h"
 #include "procedures/firmware_lookup.h"
 
-void startAccessFirmware(ControlPipe& pipe, const RunContext& run, ProgressSink& progress) {
+std::optional<FirmwareIdentity> startAccessFirmware(ControlPipe& pipe, const RunContext& run,
+                                                    ProgressSink& progress) {
     HexImage firmware_image(MAX_RAM_IMAGE_SIZE, 0xFF);
     const FirmwareFile firmware = findEepromAccessFirmware(run.folder());
     firmware_image.loadHexFile(firmware.path.c_str(), run.folder());
@@ -14,5 +15,5 @@ void startAccessFirmware(ControlPipe& pipe, const RunContext& run, ProgressSink&
     }
     firmware_image.saveAsCSourceFile("Vend_Ax.cpp", run.folder());
 
-    startFirmware(pipe, {firmware_image.toArray(), firmware_image.getSize()}, progress);
+    return startFirmware(pipe, {firmware_image.toArray(), firmware_image.getSize()}, progress);
 }

@@ -1,5 +1,7 @@
 #include "procedures/procedures.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -9,6 +11,7 @@
 #include "boot/new_boot_image.h"
 #include "boot_image.h"
 #include "error/vantrel_error.h"
+#include "fx2/firmware_identity.h"
 #include "fx2/fx2_protocol.h"
 #include "fx2/requests.h"
 #include "image/hex_image.h"
@@ -16,7 +19,8 @@
 #include "procedures/access_firmware.h"
 #include "procedures/backup_file.h"
 #include "procedures/failure_outcome_pipe.h"
-#include "procedures/smaller_part.h"
+#include "procedures/part_finder.h"
+#include "procedures/part_probe.h"
 
 const char* const SAVED_EEPROM_IMAGE_FILENAME = "saved_eeprom_image.hex";
 
@@ -36,34 +40,100 @@ void readWholeEeprom(ControlPipe& pipe, ProgressSink& progress, HexImage& eeprom
                            eepromType.eepromAccessType, progress);
 }
 
-// What every procedure does first on the open board: start the EEPROM access firmware and read
-// the whole part, refusing a read of the wrong address width. `echo_failed_read` also prints the
-// reason bare, so that the error line continues it.
-void startFirmwareAndReadEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
-                                HexImage& eeprom_image, const EepromTypes& eepromType,
-                                bool echo_failed_read) {
-    startAccessFirmware(pipe, run, progress);
+// What every procedure does first on the open board: start the EEPROM access firmware and find
+// the part. A type given that the finding rules out ends the run before anything is read whole;
+// without one, the finding is said in one line, and a board without EEPROM ends the run. With a
+// type given to a firmware that does not identify itself (a user's own), nothing is probed, so
+// that such a firmware gets the requests it always got: none, the part is found from the read
+// through the type alone, by the procedure that needs it.
+struct StartedFirmware {
+    // Our firmware answered identify: it takes settings.
+    bool identified = false;
+    std::optional<PartFinding> finding;
+};
+
+StartedFirmware startFirmwareAndFindPart(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                                         const std::optional<EepromTypes>& given,
+                                         const ActionOptions& options) {
+    const std::optional<FirmwareIdentity> identity = startAccessFirmware(pipe, run, progress);
+    if (options.i2c && !identity) {
+        VantrelError error(ErrorKind::CommandLine, "--i2c needs a firmware that can be told the clock");
+        error.setAdvice(
+            "Hint: the EEPROM access firmware loaded does not answer the identify request (0xC6) of ours; "
+            "leave --i2c out, or move Vend_Ax.hex away to use the installed one");
+        throw error;
+    }
+    if (given && !identity) return {};
+    // The clock asked for serves the probe and the reads too; the page size follows once the
+    // part is known, before programming.
+    if (options.i2c) setFirmwareSettings(pipe, 0, *options.i2c);
+    PartFinding finding = findPart(probePart(pipe, identity, progress));
+    if (given) {
+        refuseDisagreeingType(finding, *given);
+        return {identity.has_value(), finding};
+    }
+    if (finding.none()) {
+        VantrelError error("No EEPROM found");
+        error.setAdvice(NO_EEPROM_ADVICE);
+        throw error;
+    }
+    run.console().print("%s\n", foundLine(finding).c_str());
+    return {identity.has_value(), finding};
+}
+
+// Tells our firmware, where it identified itself, the page size of its writes and the I2C clock. The page is
+// the smallest among the parts that the finding leaves possible, which is the part's own once it is known: a
+// page larger than the part's would wrap inside it and overwrite the page's first bytes. The clock is
+// --i2c's, else the board's own choice.
+void sendFirmwareSettings(ControlPipe& pipe, const StartedFirmware& started, const ActionOptions& options) {
+    const std::optional<PartFinding>& finding = started.finding;
+    if (!started.identified || !finding || finding->none()) return;
+    uint8_t page_size = finding->parts.front()->page_size;
+    for (const EepromTypes* part : finding->parts) page_size = std::min(page_size, part->page_size);
+    setFirmwareSettings(pipe, page_size, options.i2c.value_or(I2cClock::Board));
+}
+
+// Reads the whole part, refusing a read of the wrong address width. `echo_failed_read` also
+// prints the reason bare, so that the error line continues it.
+void readEepromChecked(ControlPipe& pipe, RunContext& run, ProgressSink& progress, HexImage& eeprom_image,
+                       const EepromTypes& eepromType, const std::optional<PartFinding>& finding,
+                       bool echo_failed_read) {
     readWholeEeprom(pipe, progress, eeprom_image, eepromType);
     if (isFailedRead(eeprom_image)) {
         if (echo_failed_read) {
             run.console().write(failed_read_message);
         }
-        throw VantrelError("%s", failed_read_message);
+        VantrelError error("%s", failed_read_message);
+        if (finding && finding->none()) error.setAdvice(NO_EEPROM_ADVICE);
+        throw error;
     }
 }
 
-// A file shorter than the part is completed with the fill byte 0xFF. One that a read through a
-// larger type saved holds the part twice or more: the repeat is left out. False when the file
-// gave no byte at all.
-bool loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
-    image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
-    const bool has_data = image.getSize() != 0;
+// The first address at which two images of equal size differ, as advice for the error line.
+std::string firstDifference(HexImage& eeprom, HexImage& file, const char* eeprom_holds,
+                            const char* file_holds) {
+    for (uint32_t address = 0; address < eeprom.getSize(); address++) {
+        if (eeprom[address] != file[address]) {
+            char text[160];
+            snprintf(text, sizeof text, "Hint: the first difference is at 0x%04X: %s 0x%02X, %s 0x%02X",
+                     static_cast<unsigned>(address), eeprom_holds, eeprom[address], file_holds,
+                     file[address]);
+            return text;
+        }
+    }
+    return "";
+}
+
+// The image of the whole part: a file shorter than the part is completed with the fill byte
+// 0xFF. One that a read through a larger type saved holds the part twice or more: the repeat is
+// left out.
+void completeImage(HexImage& image, const HexInputFile& file, const EepromTypes& eepromType,
+                   Console& console) {
     image.setSize(eepromType.size);
     if (image.repeatDropped()) {
         console.print("Data past the first %u bytes of '%s' repeats them and is left out\n", eepromType.size,
                       file.name());
     }
-    return has_data;
 }
 
 // A file without a byte (an end record alone, as an empty build leaves) would program the whole
@@ -75,6 +145,14 @@ VantrelError imageWithoutData(const std::string& filename) {
     return error;
 }
 
+// False when the file gave no byte at all.
+bool loadFullSizeImage(HexImage& image, HexInputFile& file, const EepromTypes& eepromType, Console& console) {
+    image.loadHexFile(file, HexImage::PastEnd_RepeatDropped);
+    const bool has_data = image.getSize() != 0;
+    completeImage(image, file, eepromType, console);
+    return has_data;
+}
+
 std::span<const uint8_t> bytesOf(const HexImage& image) {
     return {image.toArray(), image.getSize()};
 }
@@ -82,6 +160,13 @@ std::span<const uint8_t> bytesOf(const HexImage& image) {
 void fill(HexImage& image, const std::vector<uint8_t>& contents) {
     image.setSize(static_cast<uint32_t>(contents.size()));
     std::memcpy(image.toArray(), contents.data(), contents.size());
+}
+
+// How much of made contents is more than the erased 0xFF after it: the size they ask of a part.
+uint32_t usedSize(const HexImage& image) {
+    uint32_t size = image.getSize();
+    while (size > 0 && image.toArray()[size - 1] == 0xFF) size--;
+    return size;
 }
 
 // The dump of an image, which -q leaves out.
@@ -112,10 +197,14 @@ void refuseUnbootable(const HexImage& image, const std::string& what, const Acti
 
 }  // namespace
 
-void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                const std::string& filename, const ActionOptions& options) {
+void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                const std::optional<EepromTypes>& given, const std::string& filename,
+                const ActionOptions& options) {
+    const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
+    const std::optional<PartFinding>& finding = started.finding;
+    const EepromTypes eepromType = given ? *given : typeToRead(*finding);
     HexImage eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, run, progress, eeprom_image, eepromType, true);
+    readEepromChecked(pipe, run, progress, eeprom_image, eepromType, finding, true);
 
     eeprom_image.saveHexFile(filename.c_str(), run.folder());
     run.console().print("Original EEPROM contents (%d bytes) (saved to %s) :\n",
@@ -124,12 +213,13 @@ void readEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eepr
     printBootImage(eeprom_image, run.console(), "Boot image");
 }
 
-void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                 const std::string& new_load_filename, const std::string& backup_filename,
-                 const ActionOptions& options) {
+void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                 const std::optional<EepromTypes>& given, const std::string& new_load_filename,
+                 const std::string& backup_filename, const ActionOptions& options) {
     const char* const old_save_filename = backup_filename.c_str();
-    HexImage original_eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
+    const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
+    const std::optional<PartFinding>& finding = started.finding;
+    sendFirmwareSettings(pipe, started, options);
     // Opened before the backup is saved, as it may be the backup itself: restoring from it
     // programs what it held before this run.
     const bool from_file = !options.ids;
@@ -145,18 +235,27 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
 
     // Read ahead only for the refusals that must come before the backup; any other fault of the
     // file is reported after the backup and its dump, so that the user has seen the old contents
-    // and knows where they are kept when the run ends on the file.
-    HexImage new_eeprom_image(eepromType.size, 0xFF);
+    // and knows where they are kept when the run ends on the file. Without a type, a blank part
+    // is sized by the image: loaded for the largest part that fits, it chooses the row.
+    const EepromTypes load_type = given ? *given : typeToRead(*finding);
+    // New ids keep the rest of what the part holds: it is read first.
+    const bool from_old_contents = options.ids && !options.c2;
+    HexImage original_eeprom_image(load_type.size, 0xFF);
+    if (from_old_contents) {
+        readEepromChecked(pipe, run, progress, original_eeprom_image, load_type, finding, false);
+    }
+    HexImage new_eeprom_image(load_type.size, 0xFF);
     std::exception_ptr load_failure;
     bool has_data = true;
     try {
         if (options.c2) {
             fill(new_eeprom_image, c2ContentsFromFirmware(new_load_filename.c_str(), run.folder(),
-                                                          *options.ids, eepromType.size));
+                                                          *options.ids, load_type.size));
         } else if (options.ids) {
             fill(new_eeprom_image, contentsWithIds(bytesOf(original_eeprom_image), *options.ids));
         } else {
-            has_data = loadFullSizeImage(new_eeprom_image, *new_load_file, eepromType, run.console());
+            new_eeprom_image.loadHexFile(*new_load_file, HexImage::PastEnd_RepeatDropped);
+            has_data = new_eeprom_image.getSize() != 0;
         }
     } catch (...) {
         load_failure = std::current_exception();
@@ -164,12 +263,32 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     if (!has_data) {
         throw imageWithoutData(new_load_filename);
     }
-    // A part smaller than the type would take the image's later bytes over its own.
-    refuseSmallerPart({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
-                      load_failure
-                          ? std::span<const uint8_t>{}
-                          : std::span<const uint8_t>{new_eeprom_image.toArray(), new_eeprom_image.getSize()},
-                      eepromType);
+    const uint32_t image_size = load_failure ? 0
+                                : from_file  ? new_eeprom_image.getSize()
+                                             : usedSize(new_eeprom_image);
+    const EepromTypes eepromType = given ? *given : typeToProgram(*finding, image_size);
+    if (!load_failure) {
+        if (from_file) {
+            completeImage(new_eeprom_image, *new_load_file, eepromType, run.console());
+        } else {
+            new_eeprom_image.setSize(eepromType.size);
+        }
+    }
+    if (from_old_contents) {
+        // Only a blank part is served smaller than it was read: its start is all of it.
+        original_eeprom_image.setSize(eepromType.size);
+    } else {
+        readEepromChecked(pipe, run, progress, original_eeprom_image, eepromType, finding, false);
+    }
+    if (!finding) {
+        // A part smaller than the type would take the image's later bytes over its own.
+        refuseDisagreeingType(
+            findPart(readProbe({original_eeprom_image.toArray(), original_eeprom_image.getSize()},
+                               eepromType.eepromAccessType)),
+            eepromType,
+            load_failure ? std::span<const uint8_t>{}
+                         : std::span<const uint8_t>{new_eeprom_image.toArray(), new_eeprom_image.getSize()});
+    }
     if (!load_failure && isFailedRead(new_eeprom_image)) {
         VantrelError error("Image '%s' starts with 0xCD 0xCD", new_load_filename.c_str());
         error.setAdvice(
@@ -231,7 +350,9 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
         if (verify_eeprom_image.compare(new_eeprom_image) != 0) {
             run.console().writeError("EEPROM Verify failed\n");
             VantrelError error(ErrorKind::Differs, "EEPROM Verify failed");
-            error.setAdvice("Hint: the EEPROM holds what it read back, not " +
+            error.setAdvice(firstDifference(verify_eeprom_image, new_eeprom_image, "the EEPROM reads back",
+                                            "the image has"));
+            error.addAdvice("Hint: the EEPROM holds what it read back, not " +
                             (from_file ? "'" + new_load_filename + "'" : std::string("the new image")) +
                             ": a write-protected or failing part?");
             throw error;
@@ -248,10 +369,14 @@ void writeEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Eep
     }
 }
 
-void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, EepromTypes eepromType,
-                  const std::string& new_load_filename, const ActionOptions& options) {
+void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress,
+                  const std::optional<EepromTypes>& given, const std::string& new_load_filename,
+                  const ActionOptions& options) {
+    const StartedFirmware started = startFirmwareAndFindPart(pipe, run, progress, given, options);
+    const std::optional<PartFinding>& finding = started.finding;
+    const EepromTypes eepromType = given ? *given : typeToRead(*finding);
     HexImage original_eeprom_image(eepromType.size, 0xFF);
-    startFirmwareAndReadEeprom(pipe, run, progress, original_eeprom_image, eepromType, false);
+    readEepromChecked(pipe, run, progress, original_eeprom_image, eepromType, finding, false);
 
     run.console().print("EEPROM contents (%d bytes) :\n", static_cast<int>(original_eeprom_image.getSize()));
     printDump(original_eeprom_image, run.console(), options);
@@ -266,7 +391,10 @@ void verifyEeprom(ControlPipe& pipe, RunContext& run, ProgressSink& progress, Ee
     if (verify_eeprom_image.compare(original_eeprom_image) == 0) {
         run.console().writeOutcome("Current EEPROM contents same as new image - verified OK\n");
     } else {
-        throw VantrelError(ErrorKind::Differs, "Verify failed");
+        VantrelError error(ErrorKind::Differs, "Verify failed");
+        error.setAdvice(
+            firstDifference(original_eeprom_image, verify_eeprom_image, "the EEPROM holds", "the file"));
+        throw error;
     }
 }
 

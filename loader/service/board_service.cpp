@@ -35,7 +35,7 @@ void noteOutsideTable(Console& console, const ServiceableBoard& board) {
 
 // The action on an open board, under the file names given.
 void runAction(ControlPipe& pipe, RunContext& run, ProgressSink& progress, const ServiceableBoard& board,
-               EepromAction action, const EepromTypes& eepromType, const std::string& filename,
+               EepromAction action, const std::optional<EepromTypes>& eepromType, const std::string& filename,
                const std::string& backup_filename, const ActionOptions& options) {
     switch (action) {
         case EepromAction::Read:
@@ -135,9 +135,9 @@ private:
 
 // The one board of a run: its text on the run's console as it comes.
 void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
-              const ServiceableBoard& board, EepromAction action, const EepromTypes& eepromType,
-              const std::string& filename, const std::string& backup, bool backup_of_its_own,
-              const ActionOptions& options) {
+              const ServiceableBoard& board, EepromAction action,
+              const std::optional<EepromTypes>& eepromType, const std::string& filename,
+              const std::string& backup, bool backup_of_its_own, const ActionOptions& options) {
     const std::unique_ptr<ControlPipe> pipe = bus.open(board.device, false);
     RunContext run(console, stop, folder);
     ConsoleProgress progress(run);
@@ -158,7 +158,7 @@ void serveOne(Bus& bus, Console& console, const StopCheck& stop, const RunFolder
 // files are its own, and whatever happens ends in its result line.
 void serveOneOfSeveral(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
                        const ServiceableBoard& board, unsigned order, EepromAction action,
-                       const EepromTypes& eepromType, const std::string& filename,
+                       const std::optional<EepromTypes>& eepromType, const std::string& filename,
                        const ActionOptions& options, BoardOutputNames& outputs, Results& results) {
     const std::string& port_path = board.device.port_path;
     const std::string own_filename =
@@ -197,10 +197,13 @@ std::string presence(const AttachedDevice& device) {
 }
 
 void serveAll(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder, EepromAction action,
-              const EepromTypes& eepromType, const std::string& filename, const ActionOptions& options) {
+              const std::optional<EepromTypes>& eepromType, const std::string& filename,
+              const ActionOptions& options) {
     const std::vector<ServiceableBoard> boards = serviceableBoards(bus.attachedDevices());
     if (boards.empty()) {
-        throw VantrelError(ErrorKind::NoBoard, "No devices found");
+        VantrelError error(ErrorKind::NoBoard, "No devices found");
+        error.setAdvice(NO_BOARD_ADVICE);
+        throw error;
     }
     Results results;
     BoardOutputNames outputs;
@@ -224,8 +227,9 @@ struct Serving {
 };
 
 void serveEach(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
-               std::optional<unsigned> count, EepromAction action, const EepromTypes& eepromType,
-               const std::string& filename, const ActionOptions& options) {
+               std::optional<unsigned> count, EepromAction action,
+               const std::optional<EepromTypes>& eepromType, const std::string& filename,
+               const ActionOptions& options) {
     Results results;
     BoardOutputNames outputs;
     {
@@ -267,8 +271,9 @@ BoardService boardService(Console& console, RunFolder folder,
             const std::unique_ptr<Bus> bus = make_bus();
             listBoards(*bus, console);
         },
-        [&console, folder, make_bus](const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
-                                     const std::string& filename, const ActionOptions& options) {
+        [&console, folder, make_bus](const BoardChoice& choice, EepromAction action,
+                                     std::optional<EepromTypes> eepromType, const std::string& filename,
+                                     const ActionOptions& options) {
             // Declared in this order so that they end in the reverse one.
             const StopSignals stop_signals;
             const std::unique_ptr<Bus> bus = make_bus();
@@ -305,7 +310,7 @@ void listBoards(Bus& bus, Console& console) {
 }
 
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
-                 const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                 const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> eepromType,
                  const std::string& filename, const ActionOptions& options) {
     const bool several = choice.mode == BoardChoice::Mode::All || choice.mode == BoardChoice::Mode::Each;
     if (several && action == EepromAction::Read) {

@@ -38,8 +38,9 @@ struct BoardService {
     // --list.
     std::function<void()> list;
     // An action on the chosen boards.
-    std::function<void(const BoardChoice&, EepromAction, EepromTypes, const std::string& filename,
-                       const ActionOptions&)>
+    // The type is that of -t, none without it.
+    std::function<void(const BoardChoice&, EepromAction, std::optional<EepromTypes>,
+                       const std::string& filename, const ActionOptions&)>
         serve;
 };
 
@@ -58,5 +59,5 @@ void listBoards(Bus& bus, Console& console);
 // their own, each ending in a result line; then a summary, and a VantrelError when any board
 // failed. File names count from `folder`.
 void serveBoards(Bus& bus, Console& console, const StopCheck& stop, const RunFolder& folder,
-                 const BoardChoice& choice, EepromAction action, EepromTypes eepromType,
+                 const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> eepromType,
                  const std::string& filename, const ActionOptions& options = {});

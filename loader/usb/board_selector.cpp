@@ -42,6 +42,10 @@ std::vector<ServiceableBoard> serviceableBoards(const std::vector<AttachedDevice
     return boards;
 }
 
+const char* const NO_BOARD_ADVICE =
+    "Hint: 'vantrel --list' shows the boards attached; a board whose EEPROM gave it ids outside the table "
+    "is reached with -d VID:PID";
+
 ServiceableBoard theBoardOfTheTable(const std::vector<AttachedDevice>& devices) {
     std::vector<ServiceableBoard> boards;
     for (const AttachedDevice& device : devices) {
@@ -50,10 +54,19 @@ ServiceableBoard theBoardOfTheTable(const std::vector<AttachedDevice>& devices) 
         }
     }
     if (boards.empty()) {
-        throw VantrelError(ErrorKind::NoBoard, "No devices found");
+        VantrelError error(ErrorKind::NoBoard, "No devices found");
+        error.setAdvice(NO_BOARD_ADVICE);
+        throw error;
     }
     if (boards.size() > 1) {
-        throw VantrelError(ErrorKind::NoBoard, "Too many devices found");
+        VantrelError error(ErrorKind::NoBoard, "Too many devices found");
+        std::string advice = "Hint: choose one with -d and its port path:";
+        for (const ServiceableBoard& board : boards) {
+            advice +=
+                "\n    " + board.device.port_path + "  " + board.device.ids() + "  " + board.description;
+        }
+        error.setAdvice(advice);
+        throw error;
     }
     return boards.front();
 }

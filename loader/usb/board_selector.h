@@ -20,8 +20,12 @@ extern const char* const NOT_IN_TABLE;
 std::vector<ServiceableBoard> serviceableBoards(const std::vector<AttachedDevice>& devices);
 
 // The one board of the table among `devices`, for a run that names none: no board of the table,
-// or more than one, is a VantrelError that says so. Boards outside the table do not count.
+// or more than one, is a VantrelError that says so, with advice (--list and -d VID:PID; the
+// boards by port path). Boards outside the table do not count.
 ServiceableBoard theBoardOfTheTable(const std::vector<AttachedDevice>& devices);
+
+// What a run that found no board to serve advises.
+extern const char* const NO_BOARD_ADVICE;
 
 // Which board the user chose with -d: a port path ("1-4.2"), BUS:ADDR in decimal ("1:5") or
 // VID:PID in four hex digits each ("04B4:8613").

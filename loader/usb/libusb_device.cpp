@@ -167,9 +167,16 @@ Libusb::Device_Internal::Device_Internal(const AttachedDevice& device) {
     rc = libusb_claim_interface(libusbDeviceHandle, 0);
     if (rc != 0) {
         libusb_close(libusbDeviceHandle);
-        throw VantrelError(ErrorKind::NoBoard, "libusb_claim_interface(0) failed, rc = (%d):%s\n", rc,
-                           libusb_error_name(rc))
-            .setUsbCode(rc);
+        VantrelError error(ErrorKind::NoBoard, "libusb_claim_interface(0) failed, rc = (%d):%s\n", rc,
+                           libusb_error_name(rc));
+        error.setUsbCode(rc);
+        // The kernel's driver is detached above, so the interface is another program's.
+        if (rc == LIBUSB_ERROR_BUSY) {
+            error.setAdvice(
+                "Hint: another program has the board open (PulseView or another sigrok program, say); close "
+                "it and try again");
+        }
+        throw error;
     }
 }
 

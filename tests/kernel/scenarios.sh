@@ -262,9 +262,9 @@ scenario; UNPLUGGED_1=--unplugged; body=each_twice; run "--each: arrives, leaves
 scenario; OPTS_1="--eeprom-type 24LC02 --fail-at $((BOOT + 3)):timeout"; body=read_small; run "timeout"
 scenario; OPTS_1="--eeprom-type 24LC02 --fail-at $((BOOT + 1)):stall"; body=read_small; run "stall"
 scenario; OPTS_1="--eeprom-type 24LC02 --fail-at $((BOOT + 2)):short"; body=read_small; run "short transfer"
-# The third block written; the 4 reads of the backup come before it.
+# The third block written; the firmware's settings and the 4 reads of the backup come before it.
 scenario
-OPTS_1="--eeprom-type 24LC02 --fail-at $((BOOT + 4 + 3)):unplug"
+OPTS_1="--eeprom-type 24LC02 --fail-at $((BOOT + 4 + 1 + 3)):unplug"
 NORMALIZE='s/USB error = -[0-9]*)/USB error = <code>)/'
 EXPECTED="the unplug's code: the real stack's and fx2sim's, each as its host gives it"
 body=program_small

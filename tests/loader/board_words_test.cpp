@@ -25,14 +25,14 @@ int lists = 0;
 std::vector<std::string> single_runs;
 
 // A line without the words serves the one board of the table, as a single run.
-void fakeServe(const BoardChoice& choice, EepromAction action, EepromTypes type, const std::string& filename,
-               const ActionOptions&) {
+void fakeServe(const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> type,
+               const std::string& filename, const ActionOptions&) {
     if (choice.mode == BoardChoice::Mode::TheTable) {
         single_runs.push_back(filename);
         return;
     }
     served.push_back({choice.mode, choice.selector ? choice.selector->text() : "", choice.count, action,
-                      type.name, filename});
+                      type ? type->name : "", filename});
 }
 void fakeList() {
     lists++;
@@ -126,11 +126,11 @@ TEST(BoardWords, RefusedLinesSayWhy) {
          "VID:PID in "
          "hex (04B4:8613)\n",
          false},
-        {{"-d", "1-1", "-r", "o.hex"}, "Error: Wrong number of arguments\n", true},
+        {{"-d", "1-1", "-r", "o.hex", "x"}, "Error: Wrong number of arguments\n", true},
         {{"-d", "1-1"}, "Error: Wrong number of arguments\n", true},
         {{"--all"}, "Error: Wrong number of arguments\n", true},
         {{"-d"}, "Error: Illegal arguments '-d'\n", true},
-        {{"--list", "--all"}, "Error: Wrong number of arguments\n", true},
+        {{"--list", "--all"}, "Error: Illegal arguments '--list'\n", true},
         {{"-t", "24LC02", "-r", "o.hex", "--all"}, "Error: Wrong number of arguments\n", true},
         {{"-t", "24LC02", "-d", "1-1"}, "Error: Illegal arguments '-d'\n", true},
     };

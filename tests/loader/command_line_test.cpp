@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,15 @@ const char* procedureName(EepromAction action) {
 
 // Records the call, then does what `then` says.
 BoardService recording(const std::function<void()>& then = [] {}) {
-    return {
-        nullptr, [then](const BoardChoice& choice, EepromAction action, EepromTypes type,
-                        const std::string& filename, const ActionOptions& options) {
-            EXPECT_EQ(choice.mode, BoardChoice::Mode::TheTable);
-            calls.push_back({procedureName(action), type.name, type.size, type.eepromAccessType, filename});
-            call_options.push_back(options);
-            then();
-        }};
+    return {nullptr, [then](const BoardChoice& choice, EepromAction action, std::optional<EepromTypes> type,
+                            const std::string& filename, const ActionOptions& options) {
+                EXPECT_EQ(choice.mode, BoardChoice::Mode::TheTable);
+                // No type: the part found on the board is served.
+                calls.push_back({procedureName(action), type ? type->name : "", type ? type->size : 0,
+                                 type ? type->eepromAccessType : EepromRequest{}, filename});
+                call_options.push_back(options);
+                then();
+            }};
 }
 
 struct Outcome {
@@ -96,8 +98,10 @@ TEST_P(CommandLineAccepted, DispatchesOnce) {
     const AcceptedCase& c = GetParam();
     const Outcome result = run(c.words);
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.text.out, "EEPROM is " + c.call.type_name + " (" + std::to_string(c.call.size) +
-                                   " bytes)\nEEPROM action is " + c.action_line + "\n");
+    const std::string type_line = c.call.type_name.empty() ? ""
+                                                           : "EEPROM is " + c.call.type_name + " (" +
+                                                                 std::to_string(c.call.size) + " bytes)\n";
+    EXPECT_EQ(result.text.out, type_line + "EEPROM action is " + c.action_line + "\n");
     EXPECT_EQ(result.text.err, "");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].procedure, c.call.procedure);
@@ -123,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Verify"},
         AcceptedCase{
             {"-t", "24LC04", "-r", "-t"}, {"read", "24LC04", 512, EepromRequest_Small, "-t"}, "Read"},
+        AcceptedCase{{"-r", "out.hex"}, {"read", "", 0, EepromRequest{}, "out.hex"}, "Read"},
+        AcceptedCase{{"-p", "-t"}, {"write", "", 0, EepromRequest{}, "-t"}, "Program"},
         AcceptedCase{{"-s"}, {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE}, "Program"},
         AcceptedCase{{"-t", "24LC64", "-s", "-s"},
                      {"write", "24LC02", 256, EepromRequest_Small, SALEAE_FILE},
@@ -157,8 +163,9 @@ const std::string LONG_TYPE(200, 'Q');
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineRefused,
     testing::Values(RefusedCase{{}, true, "Wrong number of arguments"},
-                    RefusedCase{{"-r", "out.hex"}, true, "Wrong number of arguments"},
                     RefusedCase{{"-t", "24LC02", "-r"}, true, "Wrong number of arguments"},
+                    RefusedCase{{"-t", "24LC02"}, true, "Illegal or missing arguments"},
+                    RefusedCase{{"-r", "out.hex", "x"}, true, "Wrong number of arguments"},
                     RefusedCase{{"-t", "24LC02", "-r", "out.hex", "-s"}, true, "Wrong number of arguments"},
                     RefusedCase{{"-t", "24LC02", "-t", "24LC04"}, false, "Conflicting options"},
                     RefusedCase{{"-s", "-t", "24LC64", "-s"}, false, "Conflicting options"},
@@ -209,6 +216,16 @@ TEST(CommandLine, BootWordsReachTheServiceWithTheirOptions) {
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].filename, "--ids") << "a file's name is no word";
     EXPECT_TRUE(call_options[0].quiet);
+    EXPECT_FALSE(call_options[0].i2c) << "the board's own clock";
+
+    const Outcome fast_read = run({"--i2c", "400", "-q", "-r", "out.hex"});
+    EXPECT_EQ(fast_read.status, 0) << fast_read.text.out;
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(call_options[0].i2c, I2cClock::Fast);
+    EXPECT_TRUE(call_options[0].quiet);
+    EXPECT_EQ(run({"--i2c", "100", "-t", "24LC02", "--ids", "0925:3881"}).status, 0);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(call_options[0].i2c, I2cClock::Standard);
 
     for (const auto& [words, reason] : std::vector<std::pair<std::vector<std::string>, std::string>>{
              {{"-t", "24LC02", "--ids", "925:3881"},
@@ -221,6 +238,9 @@ TEST(CommandLine, BootWordsReachTheServiceWithTheirOptions) {
              {{"-t", "24LC02", "--run", "fw.hex"}, "--run takes no other words but the board words"},
              {{"--run", "a.hex", "--c2", "b.hex"}, "Conflicting options"},
              {{"-q", "-q", "-t", "24LC02", "-r", "out.hex"}, "Conflicting options"},
+             {{"--i2c", "400kHz", "-r", "out.hex"}, "Illegal I2C clock '400kHz': want 100 or 400 (kHz)"},
+             {{"--i2c", "100", "--i2c", "400", "-r", "out.hex"}, "Conflicting options"},
+             {{"--i2c", "400", "--run", "fw.hex"}, "--run takes no other words but the board words"},
          }) {
         const Outcome refused = run(words);
         EXPECT_EQ(refused.status, 2) << reason;

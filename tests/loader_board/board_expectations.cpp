@@ -10,16 +10,21 @@
 #include "hex_record.h"
 #include "image/hex_image.h"
 #include "platform/files/file_system.h"
+#include "procedures/part_finder.h"
 
 namespace board_test {
 
-const char* const VERIFY_FAILED =
-    "\nThe old EEPROM contents are in saved_eeprom_image.hex\nError: EEPROM Verify failed\n"
-    "Hint: the EEPROM holds what it read back, not 'new.hex': a write-protected or failing part?\n";
+std::string verifyFailed(const std::string& first_difference) {
+    return "\nThe old EEPROM contents are in saved_eeprom_image.hex\nError: EEPROM Verify failed\n" +
+           first_difference +
+           "\nHint: the EEPROM holds what it read back, not 'new.hex': a write-protected or failing part?\n";
+}
 
 RunFolders::RunFolders(Firmware firmware) : firmware_(firmware) {
     if (firmware == Firmware::Own) {
         std::filesystem::copy_file(EEPROM_ACCESS_FIRMWARE_PATH, work / "Vend_Ax.hex");
+    } else if (firmware == Firmware::OwnWithoutIdentify) {
+        std::filesystem::copy_file(FIRMWARE_WITHOUT_IDENTIFY_PATH, work / "Vend_Ax.hex");
     } else {
         work.write("Vend_Ax.hex", FIRMWARE_HEX);
     }
@@ -154,7 +159,9 @@ Bytes firmwareImage(Firmware firmware) {
     }
     // Read as vantrel reads it, so the bytes are those that go to the board.
     HexImage image(MAX_RAM_IMAGE_SIZE, 0xFF);
-    image.loadHexFile(EEPROM_ACCESS_FIRMWARE_PATH, RunFolder::workingDirectory());
+    image.loadHexFile(
+        firmware == Firmware::Own ? EEPROM_ACCESS_FIRMWARE_PATH : FIRMWARE_WITHOUT_IDENTIFY_PATH,
+        RunFolder::workingDirectory());
     Bytes bytes(image.getSize());
     for (uint32_t i = 0; i < bytes.size(); i++) {
         bytes[i] = image[i];
@@ -163,7 +170,7 @@ Bytes firmwareImage(Firmware firmware) {
 }
 
 std::string identifyLogLine(Firmware firmware, const std::string& part) {
-    if (firmware == Firmware::LoaderFixture) return "1 C0 C6 0000 0000 000C STALL";
+    if (firmware != Firmware::Own) return "1 C0 C6 0000 0000 000C STALL";
     // Our firmware on a board whose part is found where the boot loader looks: a small part that
     // ignores its pins answers all of 0x50-0x57, a large part 0x51; 100 kHz, the default pages.
     const bool small =
@@ -196,6 +203,22 @@ std::vector<std::string> firmwareBootstrapLog(const Bytes& image, const std::str
     lines.push_back("1 40 A0 E600 0000 0001 OK 00");
     lines.push_back(identify_line);
     return lines;
+}
+
+size_t partProbeTransfers(const std::string& part) {
+    return probeAddresses(getEepromType(part)->eepromAccessType).size();
+}
+
+std::string settingsLogLine(unsigned page_size, unsigned clock) {
+    char line[40];
+    std::snprintf(line, sizeof line, "1 40 C6 %04X 0000 0000 OK", clock << 8 | page_size);
+    return line;
+}
+
+std::vector<std::string> smallPartProbeLog(const Bytes& eeprom) {
+    Bytes mirrored(probeAddresses(EepromRequest_Small).size() * MAX_EP0_PACKET_SIZE);
+    for (size_t i = 0; i < mirrored.size(); i++) mirrored[i] = eeprom[i % eeprom.size()];
+    return blockLogLines(0xC0, EepromRequest_Small, mirrored);
 }
 
 std::string requestPrefix(uint8_t request_type, uint8_t request) {

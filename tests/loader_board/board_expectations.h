@@ -30,6 +30,9 @@ enum class Firmware {
     // A 68-byte fixture for the loader's side of the bootstrap (a gap, records out of order).
     // It cannot run, so fx2sim's firmware model answers the EEPROM requests (--cpu=model).
     LoaderFixture,
+    // Our firmware built without its identify request, which it stalls: a firmware of the user's
+    // own as vantrel sees it, run by the emulated 8051.
+    OwnWithoutIdentify,
 };
 
 // The bytes 0x02 0x00 0x40 at 0, a gap, and 0x12 0x34 0x56 0x78 at 0x40, records out of order:
@@ -67,8 +70,9 @@ std::string toIntelHex(const Bytes& bytes, unsigned base = 0);
 std::string asSavedText(const std::string& text);
 
 // What follows the dots of a -p from new.hex whose read-back differs: where the old contents
-// are, the error line and what the EEPROM holds.
-extern const char* const VERIFY_FAILED;
+// are, the error line, the first difference ("Hint: the first difference is at ...") and what
+// the EEPROM holds.
+std::string verifyFailed(const std::string& first_difference);
 
 // The type line, the action line of -p and the firmware line.
 std::string programHeading(const char* type_line);
@@ -106,6 +110,17 @@ std::string identifyLogLine(Firmware firmware, const std::string& part = "24LC02
 std::vector<std::string> firmwareBootstrapLog(Firmware firmware = Firmware::Own,
                                               const std::string& part = "24LC02");
 std::vector<std::string> firmwareBootstrapLog(const Bytes& image, const std::string& identify_line);
+
+// The transfers with which vantrel finds a part of `part`'s address width on a board whose
+// firmware identifies itself, before it reads the part whole.
+size_t partProbeTransfers(const std::string& part = "24LC02");
+// Those transfers' log lines for a small part whose pins are ignored, holding `eeprom`: every
+// block of the largest small part, each the part's bytes again past its end.
+std::vector<std::string> smallPartProbeLog(const Bytes& eeprom);
+
+// The settings request that vantrel sends our firmware before the first write: the part's page
+// size and the clock (0: the board's own choice, 4: 400 kHz).
+std::string settingsLogLine(unsigned page_size, unsigned clock = 0);
 
 // "1 40 A2": the start of a board-1 log line with this request type and request.
 std::string requestPrefix(uint8_t request_type, uint8_t request);

@@ -48,7 +48,8 @@ std::vector<std::string> BoardRun::command(const std::vector<std::string>& sim_o
                                            const std::string& log_path, const std::string& shell_prelude,
                                            const std::vector<std::string>& vantrel_args) const {
     // A --cpu in sim_options comes later and wins.
-    std::vector<std::string> argv{FX2SIM_PATH, firmware_ == Firmware::Own ? "--cpu=8051" : "--cpu=model"};
+    std::vector<std::string> argv{FX2SIM_PATH,
+                                  firmware_ != Firmware::LoaderFixture ? "--cpu=8051" : "--cpu=model"};
     argv.insert(argv.end(), sim_options.begin(), sim_options.end());
     argv.insert(argv.end(), {"--log", log_path, "--"});
     if (!shell_prelude.empty()) {

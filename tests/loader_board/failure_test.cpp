@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "board_run.h"
+#include "usb/board_selector.h"
 
 namespace board_test {
 namespace {
@@ -31,20 +32,24 @@ TEST(BoardFailures, ReportTheCauseAndLeaveNothingBehind) {
         {"board not in the table",
          "04B4:1004",
          {},
-         std::string(READ_HEADING) + "Error: No devices found\n",
+         std::string(READ_HEADING) + "Error: No devices found\n" + NO_BOARD_ADVICE + "\n",
          0,
          4},
         {"two supported boards",
          "04B4:8613",
          {"--board", "0925:3881", "--eeprom-type", "24LC02"},
-         std::string(READ_HEADING) + "Error: Too many devices found\n",
+         std::string(READ_HEADING) +
+             "Error: Too many devices found\nHint: choose one with -d and its port path:\n"
+             "    1-1  04B4:8613  Cypress evaluation board\n    1-2  0925:3881  Saleae Logic Analyser\n",
          0,
          4},
         {"claim refused",
          "04B4:8613",
          {"--fail-claim", "EBUSY"},
          std::string(READ_HEADING) +
-             "Error: libusb_claim_interface(0) failed, rc = (-6):LIBUSB_ERROR_BUSY\n\n",
+             "Error: libusb_claim_interface(0) failed, rc = (-6):LIBUSB_ERROR_BUSY\n\n"
+             "Hint: another program has the board open (PulseView or another sigrok program, say); close it "
+             "and try again\n",
          0,
          4},
         {"stall on holding the CPU",

@@ -59,7 +59,8 @@ TEST(FirmwareMutants, EveryMutantFailsAtLeastOneCheck) {
          "a byte takes about 90 us, so the first poll of each wait gives up",
          {"24LC02", "24LC64"}},
         {"wrong_page_size",
-         "16- and 64-byte pages wrap inside the parts' 8- and 32-byte page buffers",
+         "16- and 64-byte default pages (built without the identify request, so that vantrel cannot set "
+         "the part's own) wrap inside the parts' 8- and 32-byte page buffers",
          {"24LC02", "24LC64"}},
         {"reads_without_lastrd",
          "the part, left sending, holds SDA low where its next byte begins with 0: the STOP fails",

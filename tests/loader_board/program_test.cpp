@@ -28,9 +28,12 @@ TEST(ProgramEeprom, BacksUpProgramsAndChecksByReadingBack) {
     EXPECT_EQ(result.err, "");
 
     auto expected_log = firmwareBootstrapLog();
-    for (const auto& blocks :
-         {blockLogLines(0xC0, 0xA2, old_contents), writeLogLines(0xA2, old_contents, new_contents),
-          blockLogLines(0xC0, 0xA2, new_contents)}) {
+    // The part's page size goes to the firmware once the probe has found the part.
+    for (const auto& blocks : {smallPartProbeLog(old_contents),
+                               {settingsLogLine(8)},
+                               blockLogLines(0xC0, 0xA2, old_contents),
+                               writeLogLines(0xA2, old_contents, new_contents),
+                               blockLogLines(0xC0, 0xA2, new_contents)}) {
         expected_log.insert(expected_log.end(), blocks.begin(), blocks.end());
     }
     EXPECT_EQ(result.log, expected_log);
@@ -64,10 +67,12 @@ TEST(ProgramEeprom, ATransferThatFailsMidWriteSaysTheEepromIsPartlyWritten) {
         run.setEeprom(old_contents);
         run.work.write("new.hex", toIntelHex(new_contents));
         auto options = run.boardOptions("24LC02");
-        // After the firmware's start and the 4 blocks read, the second write fails: block 1 is
-        // written (block 0 comes last).
-        options.insert(options.end(),
-                       {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":" + c.kind});
+        // After the firmware's start, the part's probe, the settings and the 4 blocks read, the
+        // second write fails: block 1 is written (block 0 comes last).
+        options.insert(
+            options.end(),
+            {"--fail-at",
+             std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 7) + ":" + c.kind});
 
         const auto result = run.run(options, {"-t", "24LC02", "-p", "new.hex"});
 

@@ -50,6 +50,25 @@ TEST(ReadEeprom, LoadsFirmwareReadsTheEepromAndSavesIt) {
     EXPECT_EQ(run.eeprom(), contents);
 }
 
+// Without -t the part found on the board is read, after one line that names it.
+TEST(ReadEeprom, WithoutATypeReadsThePartFoundOnTheBoard) {
+    BoardRun run;
+    const Bytes contents = pattern(512, 3);
+    run.setEeprom(contents);
+
+    const auto result = run.run(run.boardOptions("24LC04"), {"-r", "out.hex"});
+
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    EXPECT_EQ(result.out,
+              "EEPROM action is Read\n"
+              "Found PID = 0x8613, VID = 0x04B4, 'Cypress evaluation board'\n"
+              "Firmware download OK\n"
+              "EEPROM found: 24LC04 (512 bytes, one-byte address)\n"
+              "Original EEPROM contents (512 bytes) (saved to out.hex) :\n" +
+                  dump(contents) + bootLines(contents));
+    EXPECT_EQ(run.work.read("out.hex"), toIntelHex(contents));
+}
+
 TEST(ReadEeprom, NamesTheBoardFromItsTableRow) {
     const struct {
         const char* vid_pid;

@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "process.h"
+#include "usb/board_selector.h"
 
 namespace board_test {
 namespace {
@@ -51,7 +52,8 @@ TEST(SeveralBoards, AllServesEveryBoardAtOnceAndOneFailingStopsNoOther) {
     BoardRun run;
     const Bytes image = pattern(256, 9);
     run.work.write("new.hex", toIntelHex(image));
-    const std::string second_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 2);
+    const std::string second_write_block =
+        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 1 + 2);
     for (const char* name : {"1", "2", "3"}) {
         setContents(run, name, pattern(256, static_cast<uint8_t>(name[0])));
     }
@@ -114,6 +116,29 @@ TEST(SeveralBoards, AllReadsEachBoardIntoAFileNamedByItsPort) {
     EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
     EXPECT_EQ(run.work.read("out.1-4.2.hex"), toIntelHex(pattern(256, 2)));
     EXPECT_FALSE(run.work.exists("out.hex"));
+}
+
+// Without -t each board is served with the part it holds, and says which it found.
+TEST(SeveralBoards, AllWithoutATypeServesEachBoardWithItsOwnPart) {
+    BoardRun run;
+    setContents(run, "1", pattern(256, 1));
+    setContents(run, "2", pattern(16384, 2));
+    const auto result = run.run(joined({board24LC02(run, "04B4:8613", "1"),
+                                        {"--board", "0925:3881", "--eeprom-type", "24LC128", "--eeprom",
+                                         (run.board / "2.bin").string()}}),
+                                {"--all", "-r", "out.hex"});
+    EXPECT_EQ(result.exit_status, 0) << result.out;
+    auto boards = linesByBoard(result.out);
+    EXPECT_EQ(boards[""].front(), "EEPROM action is Read");
+    EXPECT_NE(std::ranges::find(boards["1-1"], "EEPROM found: 24LC02 (256 bytes, one-byte address)"),
+              boards["1-1"].end())
+        << result.out;
+    EXPECT_NE(
+        std::ranges::find(boards["1-2"], "EEPROM found: 24LC128 or M24128 (16384 bytes, two-byte address)"),
+        boards["1-2"].end())
+        << result.out;
+    EXPECT_EQ(run.work.read("out.1-1.hex"), toIntelHex(pattern(256, 1)));
+    EXPECT_EQ(run.work.read("out.1-2.hex"), toIntelHex(pattern(16384, 2)));
 }
 
 // The board that may not be opened fails with the advice that a single run gives, on its lines.
@@ -182,7 +207,10 @@ TEST(SeveralBoards, AllWithoutABoardIsAnError) {
     BoardRun run;
     const auto result = run.run({"--board", "1D50:608C"}, {"--all", "-t", "24LC02", "-v", "new.hex"});
     EXPECT_EQ(result.exit_status, 4);
-    EXPECT_EQ(result.out, "EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n");
+    EXPECT_EQ(
+        result.out,
+        std::string("EEPROM is 24LC02 (256 bytes)\nEEPROM action is Verify\nError: No devices found\n") +
+            NO_BOARD_ADVICE + "\n");
 }
 
 // vantrel in the background of a shell under fx2sim with a control FIFO; `driver` runs
@@ -229,7 +257,8 @@ TEST(SeveralBoards, EachServesArrivalsAndABoardAgainAfterItCameBack) {
     run.work.write("new.hex", toIntelHex(image));
     setContents(run, "1", pattern(256, 1));
     setContents(run, "2", pattern(256, 2));
-    const std::string third_write_block = std::to_string(firmwareBootstrapLog().size() + 4 + 3);
+    const std::string third_write_block =
+        std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 4 + 1 + 3);
     const std::string driver =
         "await 'grep -q \"^1-1: \" \"$OUT\"' || exit\n"
         "echo 'add 2' > \"$CTL\"\n"

@@ -96,12 +96,14 @@ TEST(StalledConsole, AStopEndsARunWhoseConsoleTakesNothing) {
                     : std::vector<std::string>{"-t", "24LC128", "-p", "new.hex"},
             [&](pid_t vantrel, const std::vector<std::string>& log) {
                 // Both boards writing, or the one board reading back what it wrote; or a while
-                // after every read before programming, for a run that no longer gets so far.
+                // after every read before programming (the part's probe and the backup), for a
+                // run that no longer gets so far.
+                const size_t before = partProbeTransfers("24LC128") + SIZE / 64;
                 const bool at_point = several ? logged(log, "1 40 A9") > 8 && logged(log, "2 40 A9") > 8
-                                              : logged(log, "1 C0 A9") == 2 * SIZE / 64;
+                                              : logged(log, "1 C0 A9") == before + SIZE / 64;
                 const bool read_all =
-                    several ? logged(log, "1 C0 A9") >= SIZE / 64 && logged(log, "2 C0 A9") >= SIZE / 64
-                            : logged(log, "1 C0 A9") >= SIZE / 64;
+                    several ? logged(log, "1 C0 A9") >= before && logged(log, "2 C0 A9") >= before
+                            : logged(log, "1 C0 A9") >= before;
                 if (read_all && !read) read = std::chrono::steady_clock::now();
                 if (!at_point &&
                     !(read && std::chrono::steady_clock::now() - *read > std::chrono::seconds(5))) {

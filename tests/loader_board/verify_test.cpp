@@ -27,7 +27,9 @@ TEST(VerifyEeprom, ComparesTheWholePartWithTheFilePaddedWith0xFF) {
         {"no data records, blank part", Bytes(256, 0xFF), ":00000001FF\n", NO_DATA, 3},
         {"no data records, programmed part", full, ":00000001FF\n", NO_DATA, 3},
         {"file gives the lower half only", upper_half_programmed, toIntelHex(Bytes(128, 0xFF)),
-         "Error: Verify failed\n", 6},
+         "Error: Verify failed\nHint: the first difference is at 0x0080: the EEPROM holds 0x06, the file "
+         "0xFF\n",
+         6},
         {"address beyond the part", full, ":0101000000FE\n" + toIntelHex(full),
          "Error: Address too large when loading hex file\n"
          "Hint: 'image.hex' has data at address 0x0100, past the end of a 256-byte EEPROM\n",

@@ -10,7 +10,7 @@ namespace board_test {
 namespace {
 
 // A 24LC02 told to be a 24LC04 aliases the upper half onto its own 256 bytes: the 0xFF padding
-// of a 256-byte image would wipe it. The read before the backup already shows the mirror.
+// of a 256-byte image would wipe it. The probe before any whole read already shows the mirror.
 TEST(WrongEepromType, AFilledPartTooSmallForTheTypeIsNeitherBackedUpNorWritten) {
     BoardRun run;
     const Bytes contents = pattern(256, 1);

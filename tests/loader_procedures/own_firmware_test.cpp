@@ -9,6 +9,7 @@
 
 #include "fx2/eeprom_types.h"
 #include "pipe_run.h"
+#include "procedures/part_finder.h"
 
 namespace board_test {
 namespace {
@@ -16,6 +17,13 @@ namespace {
 size_t countRequests(const std::vector<std::string>& log, const std::string& prefix) {
     return static_cast<size_t>(std::count_if(
         log.begin(), log.end(), [&](const std::string& line) { return line.starts_with(prefix); }));
+}
+
+// Where the first log line that starts with `prefix` is; the log's size if none does.
+size_t firstIndex(const std::vector<std::string>& log, const std::string& prefix) {
+    return static_cast<size_t>(
+        std::ranges::find_if(log, [&](const std::string& line) { return line.starts_with(prefix); }) -
+        log.begin());
 }
 
 // Read, program and verify as a user would, each on the same board file. The patterns differ
@@ -49,8 +57,11 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
         EXPECT_TRUE(program.out.ends_with("Completed Programming\n")) << program.out;
         EXPECT_EQ(run.work.read("saved_eeprom_image.hex"), asSavedText(toIntelHex(old_contents)));
         EXPECT_EQ(run.eeprom(), new_contents);
-        // Every block differs; block 0 goes as two writes, its byte 0 last.
+        // Every block differs; block 0 goes as two writes, its byte 0 last. The firmware is told
+        // the part's own page size before the first, and writes whole pages of it.
         EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, part.eepromAccessType)), part.size / 64 + 1);
+        EXPECT_LT(firstIndex(program.log, settingsLogLine(part.page_size)),
+                  firstIndex(program.log, requestPrefix(0x40, part.eepromAccessType)));
         EXPECT_EQ(program.log.back(), blockLogLines(0xC0, part.eepromAccessType, new_contents).back());
 
         const auto verify = run.run(options, {"-t", part.name, "-v", "new.hex"});
@@ -62,21 +73,30 @@ TEST_P(OwnFirmwareWithSmallParts, ReadsProgramsAndVerifiesEveryPartOfTheTypeTabl
 
 INSTANTIATE_TEST_SUITE_P(AddressPins, OwnFirmwareWithSmallParts, ::testing::Values("ignored", "decoded"));
 
-// vantrel told the wrong type, on a board whose boot loader found a part of the other kind: the
-// firmware stalls the first read, which vantrel reports as the failed transfer that it is, and
-// nothing is saved or written. Without the stall a small part that ignores its address pins
-// would have answered the large requests, and vantrel would have gone on to program it.
+// vantrel told the wrong type, on a board whose firmware found a part of the other kind: the
+// part found and the types that fit are named, no request of the type's kind reaches the board
+// (a small part that ignores its address pins would take the large requests' second address
+// byte as data), and nothing is saved or written.
 TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
     const struct {
         const char* board_part;
         const char* pins;  // nullptr for a large part
         const char* type;
         uint8_t request;
+        const char* error;
     } cases[] = {
-        {"24LC128", nullptr, "24LC02", 0xA2},
-        {"24LC02", "ignored", "24LC64", 0xA9},
-        {"24LC02", "decoded", "24LC64", 0xA9},
-        {"24LC04", "ignored", "M24128", 0xA9},
+        {"24LC128", nullptr, "24LC02", 0xA2,
+         "EEPROM reads as a 24LC128 or M24128 (16384 bytes), not a 24LC02: give -t 24LC128 or M24128\n"
+         "Hint: it answers two-byte addresses, where a 24LC02 takes one-byte ones"},
+        {"24LC02", "ignored", "24LC64", 0xA9,
+         "EEPROM reads as a 24LC02 (256 bytes), not a 24LC64: give -t 24LC02\n"
+         "Hint: it answers one-byte addresses, where a 24LC64 takes two-byte ones"},
+        {"24LC02", "decoded", "24LC64", 0xA9,
+         "EEPROM reads as a 24LC02 (256 bytes), not a 24LC64: give -t 24LC02\n"
+         "Hint: it answers one-byte addresses, where a 24LC64 takes two-byte ones"},
+        {"24LC04", "ignored", "M24128", 0xA9,
+         "EEPROM reads as a 24LC04 (512 bytes), not a M24128: give -t 24LC04\n"
+         "Hint: it answers one-byte addresses, where a M24128 takes two-byte ones"},
     };
     for (const auto& c : cases) {
         for (const std::string action : {"-r", "-p"}) {
@@ -92,14 +112,12 @@ TEST(OwnFirmware, EepromOfTheOtherKindIsRefusedBeforeAnyWrite) {
 
             const auto result = run.run(options, {"-t", c.type, action, "new.hex"});
 
-            EXPECT_EQ(result.exit_status, 5);
-            EXPECT_TRUE(
-                result.out.ends_with("Firmware download OK\nError: libusb_control_transfer() failed, send "
-                                     "failed (USB error = -9)\n\n"))
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_TRUE(result.out.ends_with("Firmware download OK\nError: " + std::string(c.error) +
+                                             "; nothing was saved or written\n"))
                 << result.out;
             EXPECT_EQ(result.err, "");
-            ASSERT_FALSE(result.log.empty());
-            EXPECT_EQ(result.log.back(), requestPrefix(0xC0, c.request) + " 0000 0000 0040 STALL");
+            EXPECT_EQ(countRequests(result.log, requestPrefix(0xC0, c.request)), 0u);
             EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
             EXPECT_EQ(run.work.read("new.hex"), new_hex);
             EXPECT_EQ(run.eeprom(), contents);
@@ -141,8 +159,8 @@ TEST(OwnFirmware, BoardWhoseBootRecordAsksFor400kHzIsProgrammedAtIt) {
 }
 
 // Without EEPROM the boot loader found nothing, so the firmware tries the request; nothing
-// acknowledges, the read answers 0xCD bytes, vantrel stops at its read check, and nothing is
-// saved or written.
+// acknowledges, the read answers 0xCD bytes, vantrel stops at its read check with the advice
+// for a board without EEPROM, and nothing is saved or written.
 TEST(OwnFirmware, WithoutEepromTheReadIs0xCDAndVantrelStopsAtItsReadCheck) {
     const Bytes cd_block(64, 0xCD);
     for (const auto& [type, request] :
@@ -158,7 +176,7 @@ TEST(OwnFirmware, WithoutEepromTheReadIs0xCDAndVantrelStopsAtItsReadCheck) {
             const std::string reason = "Failed EEPROM read. Wrong image size type?";
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_TRUE(result.out.ends_with("Firmware download OK\n" + (action == "-r" ? reason : "") +
-                                             "Error: " + reason + "\n"))
+                                             "Error: " + reason + "\n" + NO_EEPROM_ADVICE + "\n"))
                 << result.out;
             EXPECT_EQ(result.err, "");
             // The first block, which vantrel checks; the rest of the part reads the same.
@@ -218,6 +236,80 @@ TEST(OwnFirmware, SlowWriteCycleIsWaitedForWithinItsBound) {
             EXPECT_EQ(run.eeprom(), first_page_written);
         }
     }
+}
+
+// --i2c 400 runs the bus at 400 kHz from the settings on, the part's page size with it; a part
+// that the finding cannot size (blank) gets the smallest page of the parts it leaves open. The
+// EEPROM holds the image afterwards, and --i2c 100 reads it back at 100 kHz.
+TEST(OwnFirmware, TheI2cClockAndThePagesAreThoseAskedFor) {
+    const struct {
+        const char* part;
+        bool blank;
+        std::vector<std::string> words;
+        std::string settings;
+    } cases[] = {
+        {"24LC128", false, {"--i2c", "400", "-t", "24LC128"}, settingsLogLine(64, 4)},
+        {"24LC02", false, {"--i2c", "400"}, settingsLogLine(8, 4)},
+        {"24LC04", false, {"--i2c", "100", "-t", "24LC04"}, settingsLogLine(16, 1)},
+        // Blank without -t: sized by the image as the smallest part, with the smallest page.
+        {"24LC04", true, {}, settingsLogLine(8)},
+        // Blank with -t 24LC16: the 24LC01 or 24LC02 it might be have 8-byte pages.
+        {"24LC16", true, {"-t", "24LC16"}, settingsLogLine(8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.part) + (c.blank ? " blank" : ""));
+        const EepromTypes& part = *getEepromType(c.part);
+        PipeRun run;
+        const Bytes image = pattern(c.blank ? 128 : part.size, 2);
+        run.setEeprom(c.blank ? Bytes(part.size, 0xFF) : pattern(part.size, 1));
+        run.work.write("new.hex", toIntelHex(image));
+        std::vector<std::string> args = c.words;
+        args.insert(args.end(), {"-p", "new.hex"});
+
+        const auto program = run.run(run.boardOptions(c.part), args);
+
+        EXPECT_EQ(program.exit_status, 0) << program.out;
+        EXPECT_LT(firstIndex(program.log, c.settings),
+                  firstIndex(program.log, requestPrefix(0x40, part.eepromAccessType)));
+        // With --i2c the clock goes out first, on its own, so that it serves the probe too.
+        const bool clock_asked = c.words.size() >= 2 && c.words[0] == "--i2c";
+        EXPECT_EQ(countRequests(program.log, requestPrefix(0x40, 0xC6)), clock_asked ? 2u : 1u);
+        Bytes expected = image;
+        expected.resize(part.size, 0xFF);
+        EXPECT_EQ(run.eeprom(), expected);
+
+        run.work.write("new.hex", toIntelHex(expected));
+        const auto verify = run.run(run.boardOptions(c.part), {"--i2c", "100", "-v", "new.hex"});
+        EXPECT_EQ(verify.exit_status, 0) << verify.out;
+        EXPECT_EQ(countRequests(verify.log, requestPrefix(0x40, 0xC6)), 1u);
+        EXPECT_TRUE(logHas(verify.log, settingsLogLine(0, 1)));
+    }
+}
+
+// A firmware that does not identify itself cannot be told the clock: the run stops after its
+// start, before any EEPROM request; without --i2c it gets no settings request at all.
+TEST(OwnFirmware, TheI2cClockNeedsAFirmwareThatIdentifiesItself) {
+    PipeRun run(Firmware::OwnWithoutIdentify);
+    const Bytes old_contents = pattern(256, 1);
+    run.setEeprom(old_contents);
+    run.work.write("new.hex", toIntelHex(pattern(256, 2)));
+
+    const auto refused =
+        run.run(run.boardOptions("24LC02"), {"--i2c", "400", "-t", "24LC02", "-p", "new.hex"});
+
+    EXPECT_EQ(refused.exit_status, 2) << refused.out;
+    EXPECT_TRUE(refused.out.ends_with(
+        "Firmware download OK\nError: --i2c needs a firmware that can be told the clock\n"
+        "Hint: the EEPROM access firmware loaded does not answer the identify request (0xC6) of ours; "
+        "leave --i2c out, or move Vend_Ax.hex away to use the installed one\n"))
+        << refused.out;
+    EXPECT_FALSE(logHas(refused.log, requestPrefix(0xC0, EepromRequest_Small)));
+    EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
+
+    const auto program = run.run(run.boardOptions("24LC02"), {"-t", "24LC02", "-p", "new.hex"});
+    EXPECT_EQ(program.exit_status, 0) << program.out;
+    EXPECT_FALSE(logHas(program.log, requestPrefix(0x40, 0xC6)));
+    EXPECT_EQ(run.eeprom(), pattern(256, 2));
 }
 
 }  // namespace

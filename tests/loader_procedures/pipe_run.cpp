@@ -67,7 +67,7 @@ RunResult PipeRun::runWith(const std::vector<std::string>& sim_options,
                            const std::function<bool(const std::string& log_line)>& signal_at,
                            int signal) const {
     // fx2sim's own reading of the options, so that they mean here what they mean there.
-    std::vector<std::string> words{firmware_ == Firmware::Own ? "--cpu=8051" : "--cpu=model"};
+    std::vector<std::string> words{firmware_ != Firmware::LoaderFixture ? "--cpu=8051" : "--cpu=model"};
     words.insert(words.end(), sim_options.begin(), sim_options.end());
     words.insert(words.end(), {"--", "vantrel"});
     const fx2sim::SimOptions options = fx2sim::parseOptions(words);

@@ -120,25 +120,28 @@ TEST(ProgramEeprom, FailuresKeepTheBackupAndReportTheCause) {
         {"writes that do not stick",
          toIntelHex(new_contents),
          {"--eeprom-writes-ignored"},
-         old_dump + newImageLines(new_contents) + "Programming\n....\n" + VERIFY_FAILED,
+         old_dump + newImageLines(new_contents) + "Programming\n....\n" +
+             verifyFailed(
+                 "Hint: the first difference is at 0x0000: the EEPROM reads back 0x01, the image has 0x02"),
          "EEPROM Verify failed\n",
          old_contents,
          6},
-        // After the firmware's start and the 4 blocks read, the second write block times out.
+        // After the firmware's start, the settings and the 4 blocks read, the second write block
+        // times out.
         {"timeout in the second write block",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 6) + ":timeout"},
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 7) + ":timeout"},
          old_dump + newImageLines(new_contents) +
              "Programming\n.Error: libusb_control_transfer() failed, send failed (USB error = -7)\n\n"
              "EEPROM partly written, old contents in saved_eeprom_image.hex\n",
          "",
          one_block_written,
          5},
-        // After the 4 blocks read and the 5 writes (blocks 1-3, block 0 but its first byte, that
-        // byte), the first block read back comes short.
+        // After the settings, the 4 blocks read and the 5 writes (blocks 1-3, block 0 but its first
+        // byte, that byte), the first block read back comes short.
         {"short block in the read-back",
          toIntelHex(new_contents),
-         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + 10) + ":short"},
+         {"--fail-at", std::to_string(firmwareBootstrapLog().size() + partProbeTransfers() + 11) + ":short"},
          old_dump + newImageLines(new_contents) +
              "Programming\n....\nError: libusb_control_transfer() failed, only 63 bytes transferred)\n\n"
              "EEPROM programmed but not verified, old contents in saved_eeprom_image.hex\n",

@@ -1,11 +1,14 @@
-// Programming with every EEPROM type on every part, our firmware on the emulated 8051 (which has
-// no way to tell the host what part it finds): no wrong type destroys what the part holds.
+// vantrel finds the part on the board, with our firmware on the emulated 8051: no wrong type
+// destroys what the part holds, and none is needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "fx2/eeprom_types.h"
 #include "pipe_run.h"
+#include "procedures/part_finder.h"
 
 namespace board_test {
 namespace {
@@ -16,155 +19,158 @@ const EepromTypes& row(const std::string& name) {
     return *getEepromType(name);
 }
 
-Bytes twice(const Bytes& bytes) {
-    Bytes doubled = bytes;
-    doubled.insert(doubled.end(), bytes.begin(), bytes.end());
-    return doubled;
-}
-
-const std::string REPEATS_256 =
-    "Hint: its contents repeat every 256 bytes, as a smaller part's do; nothing was saved or written\n";
-const std::string REPEATS_128 =
-    "Hint: its contents repeat every 128 bytes, as a smaller part's do; nothing was saved or written\n";
-const std::string UNANSWERED_256 =
-    "Hint: no part answers past its first 256 bytes; nothing was saved or written\n";
-
-// A type larger than the part. `file` empty: the image of the part's own size; "repeat": that
-// image as a read through the type shows it. `error` empty: programming succeeds.
-struct LargerType {
-    const char* part;
-    const char* pins;
-    const char* type;
-    bool blank;
-    const char* file;
-    std::string error;
-};
-
-const LargerType LARGER_TYPES[] = {
-    {"24LC02", "ignored", "24LC04", false, "",
-     "Error: EEPROM reads as a 24LC02 (256 bytes), not a 24LC04: give -t 24LC02\n" + REPEATS_256},
-    {"24LC02", "decoded", "24LC04", false, "",
-     "Error: EEPROM reads as a 24LC02 (256 bytes), not a 24LC04: give -t 24LC02\n" + UNANSWERED_256},
-    {"24LC01", "ignored", "24LC02", false, "",
-     "Error: EEPROM reads as a 24LC01 (128 bytes), not a 24LC02: give -t 24LC01\n" + REPEATS_128},
-    {"24LC01", "decoded", "24LC02", false, "",
-     "Error: EEPROM reads as a 24LC01 (128 bytes), not a 24LC02: give -t 24LC01\n" + REPEATS_128},
-    {"24LC01", "ignored", "24LC04", false, "",
-     "Error: EEPROM reads as a 24LC01 (128 bytes), not a 24LC04: give -t 24LC01\n" + REPEATS_128},
-    {"24LC01", "decoded", "24LC04", false, "",
-     "Error: EEPROM reads as a 24LC01 (128 bytes), not a 24LC04: give -t 24LC01\n" + UNANSWERED_256},
-    {"24LC64", "ignored", "24LC128", false, "",
-     "Error: EEPROM reads as a 24LC64 (8192 bytes), not a 24LC128: give -t 24LC64\n"
-     "Hint: its contents repeat every 8192 bytes, as a smaller part's do; nothing was saved or written\n"},
-    // Blank: nothing to lose, and nothing tells the size. Only the blocks that differ from the
-    // blank read are written, the image's own: the part holds them, and the read-back through the
-    // type finds them again where the padding should be.
-    {"24LC02", "ignored", "24LC04", true, "", VERIFY_FAILED},
-    {"24LC01", "ignored", "24LC02", true, "", VERIFY_FAILED},
-    {"24LC01", "decoded", "24LC02", true, "", VERIFY_FAILED},
-    {"24LC64", "ignored", "24LC128", true, "", VERIFY_FAILED},
-    // Where nothing answers past the part, writing there cannot succeed: blank or not, it stops.
-    {"24LC02", "decoded", "24LC04", true, "",
-     "Error: EEPROM reads as at most 256 bytes, not a 24LC04: give -t 24LC01 or 24LC02\n" + UNANSWERED_256},
-    {"24LC01", "decoded", "24LC04", true, "",
-     "Error: EEPROM reads as at most 256 bytes, not a 24LC04: give -t 24LC01 or 24LC02\n" + UNANSWERED_256},
-    // An image that repeats at the part's size leaves it holding that image.
-    {"24LC02", "ignored", "24LC04", false, "repeat", ""},
-    {"24LC64", "ignored", "24LC128", false, "repeat", ""},
-};
-
-TEST(WrongEepromType, ATypeLargerThanThePartNeverLosesWhatItHolds) {
-    for (const LargerType& c : LARGER_TYPES) {
-        SCOPED_TRACE(std::string(c.part) + " (" + c.pins + (c.blank ? ", blank" : ", filled") + ") as " +
-                     c.type + " " + c.file);
-        const EepromTypes& part = row(c.part);
-        const EepromTypes& type = row(c.type);
-        PipeRun run;
-        const Bytes old_contents = c.blank ? Bytes(part.size, 0xFF) : pattern(part.size, 1);
-        const Bytes image = pattern(part.size, 2);
-        run.setEeprom(old_contents);
-        Bytes file = image;
-        while (*c.file != '\0' && file.size() < type.size) file = twice(file);
-        run.work.write("new.hex", toIntelHex(file));
-        auto options = run.boardOptions(c.part);
-        if (part.eepromAccessType == EepromRequest_Small) {
-            options.insert(options.end(), {"--eeprom-address-pins", c.pins});
-        }
-
-        const auto result = run.run(options, {"-t", c.type, "-p", "new.hex"});
-
-        const bool refused = c.error.starts_with("Error: EEPROM reads as");
-        // 6: the EEPROM does not hold what was written; 1: refused before the backup.
-        EXPECT_EQ(result.exit_status, c.error.empty() ? 0 : refused ? 1 : 6);
-        if (refused) {
-            EXPECT_EQ(result.out, programHeading(("EEPROM is " + std::string(c.type) + " (" +
-                                                  std::to_string(type.size) + " bytes)\n")
-                                                     .c_str()) +
-                                      c.error);
-            EXPECT_FALSE(logHas(result.log, requestPrefix(0x40, type.eepromAccessType)));
-            EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
-        } else {
-            EXPECT_TRUE(result.out.ends_with(c.error.empty() ? "Completed Programming\n" : c.error))
-                << result.out;
-        }
-        EXPECT_EQ(run.eeprom(), c.error.empty() || (c.blank && !refused) ? image : old_contents);
-
-        // What was saved before programming, whatever its type, restores with the right one.
-        if (!refused) {
-            const auto restore = run.run(options, {"-t", c.part, "-p", "saved_eeprom_image.hex"});
-            EXPECT_EQ(restore.exit_status, 0) << restore.out;
-            EXPECT_EQ(run.eeprom(), old_contents);
-        }
+// Which parts of the table a board's part reads as, as the finder must tell them: the part
+// itself; a blank part of the small width whose pins are ignored mirrors nothing at any size, one
+// that decodes its pins leaves the addresses past its last block unanswered; a blank large part
+// any of its width.
+std::vector<std::string> fitting(const EepromTypes& part, bool decoded, bool blank) {
+    std::vector<std::string> names;
+    const uint32_t bound = decoded ? std::max<uint32_t>(part.size, 256) : 0;
+    for (const EepromTypes& row : eepromTypes) {
+        if (row.eepromAccessType != part.eepromAccessType) continue;
+        const bool fits = !blank ? row.size == part.size : bound == 0 || row.size <= bound;
+        if (fits) names.push_back(row.name);
     }
+    std::ranges::stable_sort(names, {}, [](const std::string& name) { return getEepromType(name)->size; });
+    return names;
 }
 
-// The right type programs; a smaller one refuses the image of the whole part before writing;
-// one of the other address width stalls at the first read: each leaves the part as it was
-// unless programming was right.
-TEST(WrongEepromType, TheRightTypeProgramsAndNoOtherChangesThePart) {
+bool among(const std::vector<std::string>& names, const std::string& name) {
+    return std::ranges::find(names, name) != names.end();
+}
+
+// Every part on the board (pins ignored and decoded, blank and filled) with every -t or none,
+// for -r, -v and -p. Through our firmware, which identifies itself, a type that the part rules
+// out stops the run before anything is saved or written, naming the part and the types that fit.
+// A firmware that does not identify itself gets, with -t, the requests it always got: the read
+// through the type, which stops programming of a part smaller than the type (its read repeats,
+// or nothing answers past it) before the backup; a type of the other width ends in the
+// firmware's stall. Either way a run without -t serves the part found and says so; nothing else
+// changes the part unless programming was right, and every backup restores it.
+class PartFinding : public testing::TestWithParam<Firmware> {};
+
+TEST_P(PartFinding, EveryPartWithEveryTypeOrNone) {
+    const bool identifies = GetParam() == Firmware::Own;
     for (const char* part_name : PARTS) {
         const EepromTypes& part = row(part_name);
         const bool small = part.eepromAccessType == EepromRequest_Small;
         for (const char* pins : {"ignored", "decoded"}) {
             if (!small && std::string(pins) == "decoded") continue;
-            for (const char* type_name : PARTS) {
-                const EepromTypes& type = row(type_name);
-                const bool same_width = type.eepromAccessType == part.eepromAccessType;
-                if (same_width && type.size > part.size) continue;  // the table above
-                for (const bool blank : {false, true}) {
-                    SCOPED_TRACE(std::string(part_name) + " (" + pins + (blank ? ", blank" : ", filled") +
-                                 ") as " + type_name);
-                    PipeRun run;
-                    const Bytes old_contents = blank ? Bytes(part.size, 0xFF) : pattern(part.size, 1);
-                    const Bytes image = pattern(part.size, 2);
-                    run.setEeprom(old_contents);
-                    run.work.write("new.hex", toIntelHex(image));
-                    auto options = run.boardOptions(part_name);
-                    if (small) options.insert(options.end(), {"--eeprom-address-pins", pins});
+            for (const bool blank : {false, true}) {
+                const std::vector<std::string> fits = fitting(part, std::string(pins) == "decoded", blank);
+                for (const std::string type_name : {"", "24LC01", "24LC02", "24LC04", "24LC64", "24LC128"}) {
+                    for (const std::string action : {"-r", "-v", "-p"}) {
+                        SCOPED_TRACE(std::string(part_name) + " (" + pins + (blank ? ", blank" : ", filled") +
+                                     ") " + (type_name.empty() ? "without -t" : "as " + type_name) + " " +
+                                     action);
+                        PipeRun run(GetParam());
+                        const Bytes old_contents = blank ? Bytes(part.size, 0xFF) : pattern(part.size, 1);
+                        const Bytes image = pattern(part.size, 2);
+                        run.setEeprom(old_contents);
+                        run.work.write("new.hex", toIntelHex(action == "-v" ? old_contents : image));
+                        auto options = run.boardOptions(part_name);
+                        if (small) options.insert(options.end(), {"--eeprom-address-pins", pins});
+                        std::vector<std::string> args{action, "new.hex"};
+                        if (!type_name.empty()) args.insert(args.begin(), {"-t", type_name});
 
-                    const auto result = run.run(options, {"-t", type_name, "-p", "new.hex"});
+                        const auto result = run.run(options, args);
 
-                    const bool right = type.size == part.size && same_width;
-                    // 5: the firmware stalls the request of the other width; 3: the file does not fit the
-                    // type.
-                    EXPECT_EQ(result.exit_status, right ? 0 : !same_width ? 5 : 3) << result.out;
-                    EXPECT_EQ(run.eeprom(), right ? image : old_contents);
-                    if (!same_width) {
-                        EXPECT_NE(result.out.find("(USB error = -9)\n"), std::string::npos) << result.out;
-                    } else if (!right) {
-                        char hint[100];
-                        std::snprintf(hint, sizeof hint,
-                                      "Hint: 'new.hex' has data at address 0x%04X, past the end of a %u-byte "
-                                      "EEPROM\n",
-                                      type.size, type.size);
-                        EXPECT_TRUE(
-                            result.out.ends_with(std::string("Error: Address too large when loading hex "
-                                                             "file\n") +
-                                                 hint))
+                        const bool same_width =
+                            type_name.empty() || row(type_name).eepromAccessType == part.eepromAccessType;
+                        if (!identifies && !type_name.empty() && (!same_width || action != "-p")) {
+                            // The read through the type alone; the other width stalls.
+                            if (!same_width) {
+                                EXPECT_EQ(result.exit_status, 5) << result.out;
+                            } else if (action == "-r") {
+                                EXPECT_EQ(result.exit_status, 0) << result.out;
+                            }
+                            EXPECT_FALSE(logHas(result.log, requestPrefix(0x40, part.eepromAccessType)));
+                            EXPECT_EQ(run.eeprom(), old_contents);
+                            continue;
+                        }
+                        const bool refused = !type_name.empty() && !among(fits, type_name) &&
+                                             (identifies || row(type_name).size > part.size);
+                        // Without -t a blank part is programmed only where no size can go wrong.
+                        const bool unsized = type_name.empty() && action == "-p" && blank && part.size > 128;
+                        if (refused) {
+                            EXPECT_NE(result.out.find("Error: EEPROM reads as "), std::string::npos)
+                                << result.out;
+                            EXPECT_NE(result.out.find("give -t " + fits.front()), std::string::npos);
+                            EXPECT_EQ(result.exit_status, 1);
+                        } else if (unsized) {
+                            EXPECT_NE(result.out.find("Error: EEPROM size cannot be told: give -t"),
+                                      std::string::npos)
+                                << result.out;
+                            EXPECT_EQ(result.exit_status, 1);
+                        }
+                        if (refused || unsized) {
+                            EXPECT_FALSE(logHas(result.log, requestPrefix(0x40, part.eepromAccessType)));
+                            EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
+                            EXPECT_EQ(run.eeprom(), old_contents);
+                            continue;
+                        }
+                        if (type_name.empty()) {
+                            const std::string found = "EEPROM found: " + fits.front();
+                            EXPECT_NE(result.out.find(found), std::string::npos) << result.out;
+                        }
+                        const EepromTypes& used =
+                            type_name.empty() ? (action == "-p" ? row(fits.front()) : row(fits.back()))
+                                              : row(type_name);
+                        if (action != "-p") {
+                            // A read through a larger type that fits a blank part reads it again.
+                            EXPECT_EQ(result.exit_status, 0) << result.out;
+                            EXPECT_EQ(run.eeprom(), old_contents);
+                            continue;
+                        }
+                        // A blank part given a larger type takes only the blocks that differ from
+                        // its blank read, the image's own, and holds the image; the read-back finds
+                        // them again where the padding should be. One given a smaller type does not
+                        // take the image at all.
+                        const bool right = used.size == part.size;
+                        EXPECT_EQ(result.exit_status, right                   ? 0
+                                                      : used.size > part.size ? 6
+                                                                              : 3)
                             << result.out;
+                        EXPECT_EQ(run.eeprom(), used.size >= part.size ? image : old_contents);
+                        // A backup through a type smaller than the part holds what that type reads,
+                        // and restores through it.
+                        const auto restore =
+                            run.run(options, {"-t", used.size < part.size ? used.name : part_name, "-p",
+                                              "saved_eeprom_image.hex"});
+                        EXPECT_EQ(restore.exit_status, 0) << restore.out;
+                        EXPECT_EQ(run.eeprom(), old_contents);
                     }
                 }
             }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Firmwares, PartFinding,
+                         testing::Values(Firmware::Own, Firmware::OwnWithoutIdentify));
+
+// Without EEPROM: with a type, the read check's line stays as it was, with the advice after it;
+// without one, the run says so. Nothing is saved or written.
+TEST(PartFindingWithoutEeprom, TheRunSaysHowABoardIsRecovered) {
+    for (const std::string type_name : {"", "24LC02", "24LC128"}) {
+        for (const std::string action : {"-r", "-v", "-p"}) {
+            SCOPED_TRACE(type_name + " " + action);
+            PipeRun run;
+            run.work.write("new.hex", toIntelHex(pattern(128, 4)));
+            std::vector<std::string> args{action, "new.hex"};
+            if (!type_name.empty()) args.insert(args.begin(), {"-t", type_name});
+
+            const auto result = run.run({"--no-eeprom"}, args);
+
+            const std::string reason = "Failed EEPROM read. Wrong image size type?";
+            const std::string error = type_name.empty()
+                                          ? "Error: No EEPROM found\n"
+                                          : (action == "-r" ? reason : "") + "Error: " + reason + "\n";
+            EXPECT_TRUE(result.out.ends_with(error + NO_EEPROM_ADVICE + "\n")) << result.out;
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_FALSE(logHas(result.log, requestPrefix(0x40, EepromRequest_Small)));
+            EXPECT_FALSE(logHas(result.log, requestPrefix(0x40, EepromRequest_Large)));
+            EXPECT_FALSE(run.work.exists("saved_eeprom_image.hex"));
         }
     }
 }

@@ -83,7 +83,7 @@ TEST(HelpAndVersion, AnywhereElseTheyAreOrdinaryWords) {
         std::string out_start;
         std::string err_start;
     } cases[] = {
-        {VANTREL_PATH, {"--help", "-r"}, 2, "Error: Wrong number of arguments\n", "\nUsage: "},
+        {VANTREL_PATH, {"--help", "-r", "x"}, 2, "Error: Wrong number of arguments\n", "\nUsage: "},
         {VANTREL_PATH, {"--HELP"}, 2, "Error: Illegal arguments '--HELP'\n", "\nUsage: "},
         {VANTREL_PATH,
          {"-t", "24LC02", "--version", "x.hex"},
