@@ -73,13 +73,7 @@ std::vector<fx2sim::PlugControl::Arrival> arrivals(const std::vector<fx2sim::Boa
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Only as the one word: anywhere else they are options like any other.
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::printf("fx2sim %s\n", PROJECT_VERSION_TEXT);
+    if (fx2sim::answeredHelpOrVersion({argv + 1, argv + argc}, USAGE, "fx2sim", PROJECT_VERSION_TEXT)) {
         return 0;
     }
 

@@ -106,12 +106,7 @@ GadgetOptions parseGadgetOptions(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && std::string(argv[1]) == "--help") {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::string(argv[1]) == "--version") {
-        std::printf("fx2gadget %s\n", PROJECT_VERSION_TEXT);
+    if (fx2sim::answeredHelpOrVersion({argv + 1, argv + argc}, USAGE, "fx2gadget", PROJECT_VERSION_TEXT)) {
         return 0;
     }
     GadgetOptions options;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
@@ -306,6 +307,20 @@ SimOptions parseOptions(const std::vector<std::string>& args) {
 
 SimOptions parseBoardOptions(const std::vector<std::string>& args) {
     return parse(args, CommandWanted::No);
+}
+
+bool answeredHelpOrVersion(const std::vector<std::string>& args, const char* usage, const char* program,
+                           const char* version) {
+    if (args.size() != 1) return false;
+    if (args[0] == "--help") {
+        std::fputs(usage, stdout);
+        return true;
+    }
+    if (args[0] == "--version") {
+        std::printf("%s %s\n", program, version);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace fx2sim

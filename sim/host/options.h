@@ -36,4 +36,9 @@ SimOptions parseOptions(const std::vector<std::string>& args);
 // otherwise than to a command of its own.
 SimOptions parseBoardOptions(const std::vector<std::string>& args);
 
+// "--help" or "--version" as the one word (anywhere else they are options like any other):
+// prints `usage`, or "<program> <version>", on standard output and returns true.
+bool answeredHelpOrVersion(const std::vector<std::string>& args, const char* usage, const char* program,
+                           const char* version);
+
 }  // namespace fx2sim

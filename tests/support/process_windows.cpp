@@ -6,22 +6,14 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/paths/wide_text.h"
 #include "process.h"
 #include "temp_dir.h"
 
 namespace test_support {
 namespace {
 
-std::wstring widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int length =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
-    return wide;
-}
+using platform::widen;
 
 // The rules of CommandLineToArgvW: quotes around a word with blanks, quotes or nothing in it;
 // backslashes doubled only where a quote follows them.
