@@ -16,4 +16,6 @@ echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$root/build-asan" && ctest --output-on-failure -j "$(nproc)")
 echo "== the Windows build, its tests under wine"
 bash "$root/scripts/build-windows.sh" "$root/build-windows"
-(cd "$root/build-windows" && ctest --output-on-failure -j "$(nproc)")
+# Under parallel load a wine process now and then dies before the test's main() runs (no output,
+# 0.01 s); such a test gets one more start. A test that fails in its own code fails both times.
+(cd "$root/build-windows" && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2)
